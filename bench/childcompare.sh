@@ -9,6 +9,9 @@
 # lists a folder of 100,000 entries twice (the second time after its rows
 # of the first) and downloads a file of 1 GiB; a message posted to the main
 # window every 10 ms meanwhile gives the worst delay before it is handled.
+# The same listing by the FTP component alone (ftpcli_bench.exe) is set
+# beside the window's and curl's. The display and wineserver it starts, it
+# stops at the end.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$top/build}" && pwd)
@@ -19,9 +22,19 @@ port=$((base + 20))
 
 [ -x "$build/bench/child_bench.exe" ] || { echo "build first: bash scripts/build.sh" >&2; exit 1; }
 root=$work/peers/vsftpd/root
+# What this run starts, it stops: the display and the prefix's wineserver
+# too, unless they were up before (a test run's).
+started_display=
+xvfb_pid=$build/wine/xvfb.pid
+if ! { [ -f "$xvfb_pid" ] && kill -0 "$(cat "$xvfb_pid")" 2>/dev/null; }; then started_display=1; fi
+finish() {
+  "$peers/vsftpd.sh" stop "$work" "$base" || true
+  rm -rf "$work/local" "$root/bench"
+  if [ -n "$started_display" ]; then "$peers/display.sh" stop "$build" || true; fi
+}
+trap finish EXIT
 "$peers/display.sh" start "$build" >/dev/null
 "$peers/vsftpd.sh" start "$work" "$base"
-trap '"$peers/vsftpd.sh" stop "$work" "$base"; rm -rf "$work/local" "$root/bench"' EXIT
 
 echo "preparing files in $root/bench ..."
 mkdir -p "$root/bench/list100k" "$root/bench/big" "$work/local"
@@ -50,6 +63,12 @@ if [ "$rc" != 0 ] || echo "$out" | grep -q '^FAILED'; then
   exit 1
 fi
 
+# The component alone, the same listing (as ftpcompare.sh measures it).
+component=$("$top/scripts/wine-run" "$build" "$build/bench/ftpcli_bench.exe" list passive 127.0.0.1 "$port" \
+  "$FTP_USER" "$FTP_PASSWORD" /bench/list100k "$local_win\\component-list.txt" 2>>"$work/child_bench.err" | tr -d '\r')
+echo "$component"
+echo "$component" | grep -q '^RESULT ' || { echo "ftpcli_bench.exe list failed" >&2; exit 1; }
+
 url="ftp://$FTP_USER:$FTP_PASSWORD@127.0.0.1:$port"
 t0=$(date +%s.%N)
 curl -sS --disable-epsv -o "$work/local/curl-list.txt" "$url/bench/list100k/"
@@ -59,9 +78,10 @@ t2=$(date +%s.%N)
 [ "$(stat -c %s "$work/local/curl-big.bin")" = 1073741824 ] || { echo "curl: short download" >&2; exit 1; }
 lines=$(wc -l <"$work/local/curl-list.txt")
 
-python3 - "$out" "$t0" "$t1" "$t2" "$lines" <<'PY'
+python3 - "$out" "$t0" "$t1" "$t2" "$lines" "$component" <<'PY'
 import sys
 out, t0, t1, t2, lines = sys.argv[1], *map(float, sys.argv[2:5]), int(sys.argv[5])
+component_list = float(sys.argv[6].split("RESULT ")[1].split()[0])
 res = {}
 for l in out.splitlines():
     if l.startswith("RESULT "):
@@ -69,6 +89,12 @@ for l in out.splitlines():
         res[step] = (float(secs), float(worst), int(amount))
 GiB = 1 << 30
 curl_list, curl_get = t1 - t0, t2 - t1
+window_list = res['list'][0]
+print()
+print(f"{'LIST of 100,000 entries (s)':42} {'component':>10} {'window':>10} {'curl':>10}")
+print(f"{'':42} {component_list:10.2f} {window_list:10.2f} {curl_list:10.2f}")
+print(f"{'  window / component':42} {window_list / component_list:10.2f}")
+print(f"{'  component / curl, window / curl':42} {component_list / curl_list:10.2f} {window_list / curl_list:10.2f}")
 print()
 print(f"{'figure':42} {'Nembra':>10} {'curl':>10}")
 print(f"{'LIST of 100,000 entries, listed and shown (s)':42} {res['list'][0]:10.2f} {curl_list:10.2f}")
