@@ -222,7 +222,10 @@ LRESULT CALLBACK TObjectWindowClass::SubclassProc(HWND h, UINT m, WPARAM w, LPAR
 }
 
 LRESULT TObjectWindowClass::DefaultProc(HWND wnd, TMessage& msg) {
-  WNDPROC proc = SubclassedProc(wnd);
+  // Only a subclassed window has its old procedure in a property, whose
+  // look-up costs a server round trip under Wine on every message.
+  WNDPROC proc = GetWindowLongPtrA(wnd, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(ClassProc) ? nullptr
+                                                                                              : SubclassedProc(wnd);
   if (!proc) {
     TObjectWindowClass* cls = ClassOf(wnd);
     proc = cls ? cls->baseProc_ : DefWindowProcA;

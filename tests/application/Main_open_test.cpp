@@ -17,18 +17,25 @@
 
 namespace {
 
-// Shots of a screen rectangle taken every few milliseconds on a thread of
-// its own, so that they show what the screen shows while the interface
-// thread is busy.
+// Shots of a screen rectangle taken on a thread of their own, so that they
+// show what the screen shows while the interface thread is busy; between
+// them, at short intervals, the colour of one screen point.
 class TFilm {
  public:
-  explicit TFilm(const RECT& r) : rect_(r) {
+  TFilm(const RECT& r, POINT probe) : rect_(r), probe_(probe), start_(GetTickCount()) {
     thread_ = std::thread([this] {
-      DWORD start = GetTickCount();
-      while (!stop_ && GetTickCount() - start < 4000 && frames_.size() < 80) {
-        frames_.push_back({GetTickCount() - start, CaptureScreen(rect_)});
-        Sleep(25);
+      HDC screen = GetDC(nullptr);
+      DWORD last = 0;
+      while (!stop_ && GetTickCount() - start_ < 8000 && probes_.size() < 4000) {
+        DWORD now = GetTickCount() - start_;
+        probes_.push_back({now, GetPixel(screen, probe_.x, probe_.y)});
+        if (frames_.size() < 80 && (frames_.empty() || now - last >= 50)) {
+          frames_.push_back({now, CaptureScreen(rect_)});
+          last = now;
+        }
+        Sleep(4);
       }
+      ReleaseDC(nullptr, screen);
     });
   }
   ~TFilm() { Stop(); }
@@ -40,12 +47,21 @@ class TFilm {
     DWORD Ms;
     TDibSurface Shot;
   };
+  struct TProbe {
+    DWORD Ms;
+    COLORREF Colour;
+  };
   std::vector<TFrame>& Frames() { return frames_; }
+  const std::vector<TProbe>& Probes() const { return probes_; }
+  DWORD Start() const { return start_; }
 
  private:
   RECT rect_;
+  POINT probe_;
+  DWORD start_;
   std::atomic<bool> stop_{false};
   std::vector<TFrame> frames_;
+  std::vector<TProbe> probes_;
   std::thread thread_;
 };
 
@@ -108,23 +124,36 @@ TEST_F(ChildTest, QuickConnectKeepsTheFramePaintedWhileTheWindowOpens) {
   RECT list = Within(ScreenRect(form->LocList->Handle()), whole);
   TDibSurface before = CaptureWindow(main);
 
-  DWORD clicked = 0, shown = 0;
-  TFilm film(whole);
+  // The middle of the work area: the remote file list's once it opens.
+  RECT client = ScreenRect(form->ClientHandle());
+  POINT middle{(client.left + client.right) / 2, (client.top + client.bottom) / 2};
+
+  TFilm film(whole, middle);
   Sleep(50);
-  clicked = GetTickCount();
+  DWORD clicked = GetTickCount();
   ASSERT_TRUE(Click(quickBar->Control()->Handle(), POINT{(b.left + b.right) / 2, (b.top + b.bottom) / 2}));
   ASSERT_TRUE(WaitUntil([&] {
     HWND child = FindChildByClass(main, "TFormMdi");
-    if (child && IsWindowVisible(child) && !shown) shown = GetTickCount();
-    return shown != 0;
+    return child && IsWindowVisible(child);
   }, 10000));
   auto* child = dynamic_cast<TFormMdi*>(FormMdi);
   ASSERT_NE(child, nullptr);
   EXPECT_TRUE(WaitIdle(child));
   film.Stop();
-  std::printf("the connection window was shown %lu ms after the click\n", shown - clicked);
+  // The first probe that showed the point as it ends.
+  HDC screen = GetDC(nullptr);
+  COLORREF opened = GetPixel(screen, middle.x, middle.y);
+  ReleaseDC(nullptr, screen);
+  long onScreen = -1;
+  for (const TFilm::TProbe& p : film.Probes())
+    if (p.Ms >= clicked - film.Start() && p.Colour == opened) {
+      onScreen = static_cast<long>(p.Ms - (clicked - film.Start()));
+      break;
+    }
+  std::printf("the connection window was on the screen %ld ms after the click\n", onScreen);
+  EXPECT_GE(onScreen, 0) << "the connection window never showed";
   EXPECT_TRUE(IsZoomed(child->Handle()));
-  ASSERT_GT(film.Frames().size(), 5u);
+  ASSERT_GT(film.Frames().size(), 3u);
   for (auto& f : film.Frames()) {
     int bars = DifferingPercent(before, f.Shot, view), pane = DifferingPercent(before, f.Shot, list);
     if (bars > 1 || pane > 1) {
@@ -134,8 +163,8 @@ TEST_F(ChildTest, QuickConnectKeepsTheFramePaintedWhileTheWindowOpens) {
     }
   }
   // One shot of the opening, saved in any case.
-  const TFilm::TFrame& middle = film.Frames()[film.Frames().size() / 2];
-  SavePng(middle.Shot, ScreenshotPath("opening" + IntToStr(middle.Ms)));
+  const TFilm::TFrame& shot = film.Frames()[film.Frames().size() / 2];
+  SavePng(shot.Shot, ScreenshotPath("opening" + IntToStr(shot.Ms)));
   SaveScreenshot(main, "listed");
 }
 
