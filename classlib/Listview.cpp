@@ -354,6 +354,37 @@ void TListItem::Update() {
   if (lv->HandleAllocated()) SendMessageA(lv->handle_, LVM_UPDATE, index_, 0);
 }
 
+// ---------------------------------------------------------------- TListItemMaker
+
+TListItemMaker::~TListItemMaker() {
+  for (TListItem* it : items_) delete it;
+}
+
+TListItem* TListItemMaker::Add(String caption, std::vector<String> subItems, int imageIndex, void* data) {
+  auto* item = new TListItem(target_);
+  item->caption_ = std::move(caption);
+  item->subItems_->items_ = std::move(subItems);
+  item->imageIndex_ = imageIndex;
+  item->data_ = data;
+  items_.push_back(item);
+  return item;
+}
+
+void TListItemMaker::SetImageIndex(size_t index, int imageIndex) { items_.at(index)->imageIndex_ = imageIndex; }
+
+void TListItemMaker::Reorder(const std::vector<size_t>& order) {
+  std::vector<bool> named(items_.size(), false);
+  for (size_t i : order)
+    if (i >= named.size() || named[i]) break;
+    else named[i] = true;
+  if (order.size() != items_.size() || std::find(named.begin(), named.end(), false) != named.end())
+    throw EListError("The order does not name every item once");
+  std::vector<TListItem*> v;
+  v.reserve(order.size());
+  for (size_t i : order) v.push_back(items_[i]);
+  items_ = std::move(v);
+}
+
 // ---------------------------------------------------------------- TListItems
 
 TListItems::~TListItems() {
@@ -390,6 +421,27 @@ TListItem* TListItems::Insert(int index) {
   if (moving) owner_->RestoreWindowStates(states);
   owner_->InsertItem(item);
   return item;
+}
+
+void TListItems::AddMade(TListItemMaker& made) {
+  if (made.target_ != this) throw EListError("The items were made for another list");
+  if (made.items_.empty()) return;
+  BeginUpdate();
+  TFinally end([this] { EndUpdate(); });
+  int from = Count();
+  items_.insert(items_.end(), made.items_.begin(), made.items_.end());
+  made.items_.clear();
+  Renumber(from);
+  if (owner_->HandleAllocated()) {
+    if (owner_->virtualWindow_) {
+      owner_->countPending_ = true;
+    } else {
+      for (size_t i = static_cast<size_t>(from); i < items_.size(); ++i) owner_->PushItem(items_[i]);
+    }
+  }
+  TSortType sort = owner_->sortType_;
+  if (sort != stNone && !owner_->IsLoading()) owner_->sortPending_ = true;
+  for (size_t i = static_cast<size_t>(from); i < items_.size(); ++i) owner_->InsertItem(items_[i]);
 }
 
 TListItem* TListItems::Item(int index) const {

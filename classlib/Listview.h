@@ -105,6 +105,7 @@ class TSubItems : public TStrings {
  private:
   friend class TListItem;
   friend class TCustomListView;
+  friend class TListItemMaker;
   explicit TSubItems(TListItem* owner) : owner_(owner) {}
   void CheckIndex(int index) const;
   TListItem* owner_;
@@ -160,6 +161,7 @@ class TListItem : public TPersistent {
   friend class TListItems;
   friend class TSubItems;
   friend class TCustomListView;
+  friend class TListItemMaker;
   explicit TListItem(TListItems* owner);
   bool GetState(UINT mask) const;
   void SetState(UINT mask, bool value);
@@ -180,6 +182,28 @@ class TListItem : public TPersistent {
   bool deleting_ = false;
 };
 
+// Items made for a list away from it, on any thread: nothing of the list
+// is touched until TListItems::AddMade takes them, at its end, in one go.
+class TListItemMaker {
+ public:
+  explicit TListItemMaker(TListItems* target) : target_(target) {}
+  ~TListItemMaker();
+  TListItemMaker(const TListItemMaker&) = delete;
+  TListItemMaker& operator=(const TListItemMaker&) = delete;
+  TListItem* Add(String caption, std::vector<String> subItems, int imageIndex, void* data);
+  size_t Count() const { return items_.size(); }
+  TListItem* Item(size_t index) const { return items_[index]; }
+  void SetImageIndex(size_t index, int imageIndex);
+  // Puts the items in the order of their old indexes in order.
+  void Reorder(const std::vector<size_t>& order);
+  TListItems* Target() const { return target_; }
+
+ private:
+  friend class TListItems;
+  TListItems* target_;
+  std::vector<TListItem*> items_;
+};
+
 class TListItems : public TPersistent {
  public:
   explicit TListItems(TCustomListView* owner) : owner_(owner) {}
@@ -188,6 +212,9 @@ class TListItems : public TPersistent {
   TListItem* Add();
   // Inserts before index (0..Count); EListError out of range.
   TListItem* Insert(int index);
+  // Adds the items made for this list at its end (OnInsert for each) and
+  // leaves made empty; EListError for another list's maker.
+  void AddMade(TListItemMaker& made);
   void Delete(int index);
   // Removes every item (OnDeletion once for each).
   void Clear();
@@ -205,6 +232,7 @@ class TListItems : public TPersistent {
  private:
   friend class TListItem;
   friend class TCustomListView;
+  friend class TListItemMaker;
   void Renumber(int from);
   void Remove(TListItem* item);
   TCustomListView* owner_;

@@ -132,7 +132,10 @@ void TCustomFtpCli::FtpCliDeallocateHWnd() {
 
 void TCustomFtpCli::SetLocalFileName(const String& Value) {
   FLocalFileName = Value;
-  if (!Value.empty()) FStreamFlag = false;
+  if (Value.empty() || !FStreamFlag) return;
+  // The caller's stream is let go, never freed as one of ours.
+  FStreamFlag = false;
+  FLocalStream = nullptr;
 }
 
 void TCustomFtpCli::SetLocalStream(TStream* Stream) {

@@ -1,7 +1,8 @@
 #include "Child.h"
 
 #include <algorithm>
-#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstring>
 #include <optional>
 #include <set>
@@ -25,8 +26,6 @@ constexpr UINT WM_SHOW_LISTING = WM_USER + 24;
 
 // Rows added between two checks of the time, and the time a slice takes
 // at most before the window handles its other messages.
-constexpr size_t kFillChunk = 200;
-constexpr auto kSliceBudget = std::chrono::milliseconds(15);
 
 const char* const kTimedOutText =
     "The connection timed out while waiting for data from the server.\nPlease try again or contact your server "
@@ -43,24 +42,6 @@ String TwoDigits(int64_t v) { return v < 10 ? "0" + IntToStr(v) : IntToStr(v); }
 
 bool IsDecimal(const String& s) {
   return !s.empty() && s.size() <= 18 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// Splits a listing file's bytes into lines at CR LF, LF or CR.
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t i = 0, n = text.size();
-  while (i < n) {
-    size_t start = i;
-    while (i < n && text[i] != '\r' && text[i] != '\n') ++i;
-    lines.emplace_back(text, start, i - start);
-    if (i < n && text[i] == '\r') {
-      ++i;
-      if (i < n && text[i] == '\n') ++i;
-    } else if (i < n) {
-      ++i;
-    }
-  }
-  return lines;
 }
 
 // The whole of a file, shared with a writer; false when it cannot be read.
@@ -285,21 +266,93 @@ TIdleTick IdleTick(bool ready, bool timeOutDisabled, bool keepAlive, int idle, i
 
 // ---------------------------------------------------------------- listing
 
-// A parse on a thread of its own: it reads the listing file, makes the
-// rows and orders the file rows as the file list shows them.
-struct TFormMdi::TListingJob {
-  std::thread Thread;
-  TDirRows Rows;
-  bool Read = false;
+// The bytes of a listing on their way from the data connection to the
+// parse thread.
+struct TListingFeed {
+  std::mutex Lock;
+  std::condition_variable Wake;
+  std::string Pending;
+  // Every byte is in; the parse is no longer wanted.
+  bool Ended = false;
+  bool Stopped = false;
 };
 
-// The rows still to add to the lists, which stay in one items update (and
-// do not redraw) from the first row to the last.
-struct TFormMdi::TListingFill {
+// A parse on a thread of its own, of the listing as it arrives or of the
+// listing file: the rows, and the items of both lists made from them, the
+// file rows in the order the file list shows them.
+struct TFormMdi::TListingJob {
+  std::shared_ptr<TListingFeed> Feed = std::make_shared<TListingFeed>();
+  std::thread Thread;
   TDirRows Rows;
-  size_t Dirs = 0, Files = 0;
-  bool Updating = false;
-  bool Added() const { return Dirs >= Rows.Directories.size() && Files >= Rows.Files.size(); }
+  std::unique_ptr<TDirItemsMaker> Made;
+  // The request's handler asked for the rows (a failed LIST's are never
+  // shown); the parse is over.
+  bool Wanted = false;
+  bool Parsed = false;
+};
+
+// What the component writes a listing into: the listing file, and the
+// parse thread. The file is made anew by the first block, or at the end
+// when none came.
+class TFormMdi::TListingTap : public TStream {
+ public:
+  void Start(const String& file, std::shared_ptr<TListingFeed> feed) {
+    End();
+    file_ = file;
+    feed_ = std::move(feed);
+    position_ = 0;
+    failed_ = false;
+  }
+  // Closes the file; the parse thread has every byte.
+  void End() {
+    if (feed_) {
+      if (!failed_ && !stream_) Open();
+      stream_.reset();
+      {
+        std::lock_guard lock(feed_->Lock);
+        feed_->Ended = true;
+      }
+      feed_->Wake.notify_one();
+      feed_.reset();
+    }
+    stream_.reset();
+  }
+  int64_t Write(const void* buffer, int64_t count) override {
+    if (!feed_ || failed_ || (!stream_ && !Open())) return -1;
+    int64_t put = stream_->Write(buffer, count);
+    if (put != count) {
+      failed_ = true;
+      return put;
+    }
+    position_ += count;
+    {
+      std::lock_guard lock(feed_->Lock);
+      if (!feed_->Stopped) feed_->Pending.append(static_cast<const char*>(buffer), static_cast<size_t>(count));
+    }
+    feed_->Wake.notify_one();
+    return count;
+  }
+  int64_t Read(void*, int64_t) override { return 0; }
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override {
+    if ((offset == 0 && origin != soBeginning) || (offset == position_ && origin == soBeginning)) return position_;
+    throw EStreamError("A listing is written from its start to its end");
+  }
+  ~TListingTap() override { End(); }
+
+ private:
+  bool Open() {
+    try {
+      stream_.reset(new TFileStream(file_, fmCreate | fmShareDenyNone));
+    } catch (Exception&) {
+      failed_ = true;
+    }
+    return !failed_;
+  }
+  String file_;
+  std::shared_ptr<TListingFeed> feed_;
+  std::unique_ptr<TFileStream> stream_;
+  int64_t position_ = 0;
+  bool failed_ = false;
 };
 
 // The state of a batch upload, download or delete.
@@ -665,7 +718,7 @@ void TFormMdi::Ftp1RequestDone(TObject*, TFtpRequest request, WORD error) {
       break;
     case ftpPwdAsync:
       RememberCurrentDir();
-      Ftp1->DirAsync();
+      ListAsync();
       break;
     case ftpDirAsync:
       ParseListing();
@@ -816,11 +869,14 @@ void TFormMdi::Ftp1StateChange(TObject*) {
   String address = Ftp1->CommandSocket()->DnsResult();
   switch (Ftp1->ClientState()) {
     case ftpNotConnected:
+      EndListingTap();
       AddLog("Disconnected!");
       SetStatus(1, "");
       SetStatus(2, "");
       break;
     case ftpReady:
+      // A LIST's data is all in: the parse thread has it.
+      EndListingTap();
       SetStatus(1, "");
       break;
     case ftpDnsLookup:
@@ -830,6 +886,7 @@ void TFormMdi::Ftp1StateChange(TObject*) {
       AddLog("Connected to: " + Ftp1->HostName() + " - IP (" + address + ") Port: " + Ftp1->Port());
       break;
     case ftpAbort:
+      EndListingTap();
       AddLog("Command/Connection Aborted!");
       ResumeOffset = 0;
       SetStatus(1, "");
@@ -1041,35 +1098,37 @@ void TFormMdi::RememberCurrentDir() {
   Ftp1->SetLocalFileName(ListingFile);
   if (DirCombo->Items()->IndexOf(CurrentDir) < 0) DirCombo->Items()->Add(CurrentDir);
   DirCombo->SetText(CurrentDir);
-  ClearRemoteLists();
+  // The rows go once the LIST is sent (ListAsync): the server works on it
+  // meanwhile.
+  StopListing();
 }
 
 // ---------------------------------------------------------------- listing
 
 String TFormMdi::MakeListingFileName() { return MakeListingFileIn(ExtractFilePath(Application->ExeName())); }
 
-void TFormMdi::EndFillUpdate() {
-  if (!fill_ || !fill_->Updating) return;
-  fill_->Updating = false;
-  for (TPTListView* l : {RemoteDirs, RemoteFiles}) l->Items()->EndUpdate();
-}
+bool TFormMdi::ListingPending() const { return (job_ && job_->Wanted) || filling_; }
 
 void TFormMdi::StopListing() {
   ++listingGeneration_;
   listingWindowAfterFill_ = false;
-  if (fill_) {
-    EndFillUpdate();
+  if (filling_) {
+    filling_ = false;
     RemoteFiles->SetSortType(stBoth);
   }
-  fill_.reset();
+  EndListingTap();
   if (job_) {
+    {
+      std::lock_guard lock(job_->Feed->Lock);
+      job_->Feed->Stopped = true;
+    }
+    job_->Feed->Wake.notify_one();
     if (job_->Thread.joinable()) job_->Thread.join();
     job_.reset();
   }
 }
 
-void TFormMdi::ClearRemoteLists() {
-  StopListing();
+void TFormMdi::ClearListItems() {
   for (TPTListView* l : {RemoteDirs, RemoteFiles}) {
     if (l->HandleAllocated()) SendMessageA(l->Handle(), WM_SETREDRAW, FALSE, 0);
     l->Items()->Clear();
@@ -1081,94 +1140,138 @@ void TFormMdi::ClearRemoteLists() {
     }
 }
 
+void TFormMdi::ClearRemoteLists() {
+  StopListing();
+  ClearListItems();
+}
+
+void TFormMdi::ListAsync() {
+  if (ListingFile.empty()) {
+    // Fails as the component fails without a file.
+    ClearRemoteLists();
+    Ftp1->DirAsync();
+    return;
+  }
+  StartListingJob(true);
+  if (!listingTap_) listingTap_ = std::make_unique<TListingTap>();
+  listingTap_->Start(ListingFile, job_->Feed);
+  Ftp1->SetLocalStream(listingTap_.get());
+  Ftp1->DirAsync();
+  ClearListItems();
+}
+
+void TFormMdi::EndListingTap() {
+  if (!listingTap_) return;
+  listingTap_->End();
+  if (Ftp1->LocalStream() == listingTap_.get()) Ftp1->SetLocalFileName(ListingFile);
+}
+
+void TFormMdi::StartListingJob(bool fed) {
+  StopListing();
+  job_ = std::make_unique<TListingJob>();
+  TListingJob* job = job_.get();
+  job->Made = std::make_unique<TDirItemsMaker>(RemoteDirs, RemoteFiles);
+  WPARAM generation = listingGeneration_;
+  HWND wnd = Handle();
+  TDirParserKind kind = ConnectionParserKind(ServerType);
+  String file = fed ? String() : ListingFile;
+  job->Thread = std::thread([job, generation, wnd, kind, file] {
+    TListingParser parser(kind);
+    TListingFeed& feed = *job->Feed;
+    if (!file.empty()) {
+      std::string text;
+      if (ReadWholeFile(file, text)) parser.Feed(text.data(), text.size());
+    } else {
+      // The rows and their items are made while the rest arrives.
+      std::string block;
+      for (bool ended = false; !ended;) {
+        {
+          std::unique_lock lock(feed.Lock);
+          feed.Wake.wait(lock, [&] { return feed.Stopped || feed.Ended || !feed.Pending.empty(); });
+          if (feed.Stopped) return;
+          block.swap(feed.Pending);
+          feed.Pending.clear();
+          ended = feed.Ended;
+        }
+        parser.Feed(block.data(), block.size());
+        if (!ended) job->Made->Make(parser.Rows());
+      }
+    }
+    parser.Finish();
+    TDirRows& rows = parser.Rows();
+    job->Made->Make(rows);
+    // Servers mostly list in name order already: a check is cheaper than a sort.
+    auto byName = [](const TDirRow& a, const TDirRow& b) { return CompareRemoteNames(a.Caption, b.Caption) < 0; };
+    if (!std::is_sorted(rows.Files.begin(), rows.Files.end(), byName)) {
+      std::vector<size_t> order(rows.Files.size());
+      for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+      std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return byName(rows.Files[a], rows.Files[b]); });
+      std::vector<TDirRow> sorted;
+      sorted.reserve(order.size());
+      for (size_t i : order) sorted.push_back(std::move(rows.Files[i]));
+      rows.Files = std::move(sorted);
+      job->Made->ReorderFiles(order);
+    }
+    job->Rows = std::move(rows);
+    {
+      std::lock_guard lock(feed.Lock);
+      if (feed.Stopped) return;
+    }
+    PostMessageA(wnd, WM_LISTING_PARSED, generation, 0);
+  });
+}
+
 void TFormMdi::ParseListing() {
-  ClearRemoteLists();
   RemoteFiles->SetHeaderSortColumn(0);
   SortColumn = 0;
   RemoteFiles->SetHeaderSortDirection(ptsdDesc);
   RemoteDirs->SetHeaderSortDirection(ptsdDesc);
   ListingLines->Clear();
-  // The file is read and parsed on a thread of its own; the rows come back
-  // in the file list's order, then fill the lists in slices.
-  job_ = std::make_unique<TListingJob>();
-  TListingJob* job = job_.get();
-  WPARAM generation = listingGeneration_;
-  HWND wnd = Handle();
-  TDirParserKind kind = ConnectionParserKind(ServerType);
-  String file = ListingFile;
-  job->Thread = std::thread([job, generation, wnd, kind, file] {
-    std::string text;
-    job->Read = ReadWholeFile(file, text);
-    job->Rows = ParseListingRows(kind, job->Read ? SplitLines(text) : std::vector<std::string>());
-    // Servers mostly list in name order already: a check is cheaper than a sort.
-    auto byName = [](const TDirRow& a, const TDirRow& b) { return CompareRemoteNames(a.Caption, b.Caption) < 0; };
-    if (!std::is_sorted(job->Rows.Files.begin(), job->Rows.Files.end(), byName))
-      std::stable_sort(job->Rows.Files.begin(), job->Rows.Files.end(), byName);
-    PostMessageA(wnd, WM_LISTING_PARSED, generation, 0);
-  });
+  // A listing the tap fed goes on; any other is read from the file.
+  bool fed = job_ && !job_->Wanted;
+  if (fed) {
+    EndListingTap();
+    ClearListItems();
+  } else {
+    ClearRemoteLists();
+    StartListingJob(false);
+  }
+  job_->Wanted = true;
+  if (job_->Parsed) PostMessageA(Handle(), WM_LISTING_PARSED, listingGeneration_, 0);
 }
 
 void TFormMdi::ListingParsed(WPARAM generation) {
   if (generation != listingGeneration_ || !job_) return;
   if (job_->Thread.joinable()) job_->Thread.join();
-  fill_ = std::make_unique<TListingFill>();
-  fill_->Rows = std::move(job_->Rows);
-  job_.reset();
+  job_->Parsed = true;
+  // Parsed before the LIST's handler took it (or the LIST failed).
+  if (!job_->Wanted) return;
+  std::unique_ptr<TListingJob> job = std::move(job_);
   // A batch walk takes the rows as parsed, whatever the lists do with them.
-  std::optional<TDirRows> walk;
   bool walking = Ftp1->OnRequestDone == TFtpRequestDone{this, &TFormMdi::BatchDownloadRequestDone} ||
                  Ftp1->OnRequestDone == TFtpRequestDone{this, &TFormMdi::BatchDeleteRequestDone};
-  if (batch_ && batch_->WaitingRows && busy_ && walking) {
-    batch_->WaitingRows = false;
-    walk = fill_->Rows;
-  }
+  bool walk = batch_ && batch_->WaitingRows && busy_ && walking;
+  if (walk) batch_->WaitingRows = false;
   // The rows come in the list's order: it need not keep itself ordered
   // while they are added.
   RemoteFiles->SetSortType(stNone);
-  for (TPTListView* l : {RemoteDirs, RemoteFiles}) l->Items()->BeginUpdate();
-  fill_->Updating = true;
-  FillSlice(generation);
-  if (walk && batch_) CollectRemoteFiles(*walk);
+  filling_ = true;
+  job->Made->AddTo(DirParser);
+  PostMessageA(Handle(), WM_LISTING_FILL, generation, 0);
+  if (walk && batch_) CollectRemoteFiles(job->Rows);
 }
 
-void TFormMdi::FillSlice(WPARAM generation) {
-  if (generation != listingGeneration_ || !fill_) return;
-  auto start = std::chrono::steady_clock::now();
-  TListingFill& f = *fill_;
-  auto take = [](std::vector<TDirRow>& from, size_t& pos) {
-    size_t end = std::min(from.size(), pos + kFillChunk);
-    std::vector<TDirRow> part(std::make_move_iterator(from.begin() + static_cast<ptrdiff_t>(pos)),
-                              std::make_move_iterator(from.begin() + static_cast<ptrdiff_t>(end)));
-    pos = end;
-    return part;
-  };
-  if (f.Added()) {
-    // The last steps, each a message of its own: the lists draw again, then
-    // the file list keeps itself ordered again (a check of the order).
-    if (f.Updating) {
-      EndFillUpdate();
-      PostMessageA(Handle(), WM_LISTING_FILL, generation, 0);
-      return;
-    }
-    fill_.reset();
-    RemoteFiles->SetSortType(stBoth);
-    if (TConnectionHost* host = host_) host->ChildStateChanged(this);
-    if (listingWindowAfterFill_) {
-      listingWindowAfterFill_ = false;
-      PostMessageA(Handle(), WM_SHOW_LISTING, 0, 0);
-    }
-    return;
+// The last step, a message of its own: the file list keeps itself ordered
+// again (a check of the order).
+void TFormMdi::ListingFilled(WPARAM generation) {
+  if (generation != listingGeneration_ || !filling_) return;
+  filling_ = false;
+  RemoteFiles->SetSortType(stBoth);
+  if (TConnectionHost* host = host_) host->ChildStateChanged(this);
+  if (listingWindowAfterFill_) {
+    listingWindowAfterFill_ = false;
+    PostMessageA(Handle(), WM_SHOW_LISTING, 0, 0);
   }
-  while (!f.Added()) {
-    TDirRows part;
-    if (f.Dirs < f.Rows.Directories.size())
-      part.Directories = take(f.Rows.Directories, f.Dirs);
-    else
-      part.Files = take(f.Rows.Files, f.Files);
-    if (DirParser) DirParser->AddRows(part, RemoteDirs, RemoteFiles);
-    if (std::chrono::steady_clock::now() - start >= kSliceBudget) break;
-  }
-  PostMessageA(Handle(), WM_LISTING_FILL, generation, 0);
 }
 
 void TFormMdi::Dispatch(TMessage& msg) {
@@ -1177,7 +1280,7 @@ void TFormMdi::Dispatch(TMessage& msg) {
       ListingParsed(msg.WParam);
       return;
     case WM_LISTING_FILL:
-      FillSlice(msg.WParam);
+      ListingFilled(msg.WParam);
       return;
     case WM_LOG_FLUSH:
       FlushLog();
@@ -1297,7 +1400,7 @@ void TFormMdi::UploadRequestDone(TObject*, TFtpRequest request, WORD error) {
       break;
     case ftpPwdAsync:
       RememberCurrentDir();
-      Ftp1->DirAsync();
+      ListAsync();
       break;
     case ftpDirAsync:
       ParseListing();
@@ -1441,7 +1544,7 @@ void TFormMdi::DownloadRequestDone(TObject*, TFtpRequest request, WORD error) {
       break;
     case ftpPwdAsync:
       RememberCurrentDir();
-      Ftp1->DirAsync();
+      ListAsync();
       break;
     case ftpConnectAsync:
       Ftp1->PwdAsync();
@@ -2040,7 +2143,7 @@ bool TFormMdi::ListingEndStep(TFtpRequest request) {
   switch (request) {
     case ftpPwdAsync:
       RememberCurrentDir();
-      Ftp1->DirAsync();
+      ListAsync();
       return true;
     case ftpDirAsync:
       ParseListing();
@@ -2330,7 +2433,7 @@ void TFormMdi::SendRawListing(bool names) {
   if (names)
     Ftp1->LsAsync();
   else
-    Ftp1->DirAsync();
+    ListAsync();
 }
 
 void TFormMdi::SendLIST() { SendRawListing(false); }
@@ -2447,7 +2550,7 @@ void TFormMdi::RawCommandRequestDone(TObject*, TFtpRequest request, WORD error) 
       break;
     case ftpPwdAsync:
       RememberCurrentDir();
-      Ftp1->DirAsync();
+      ListAsync();
       break;
     case ftpDirAsync:
       ParseListing();
@@ -3025,11 +3128,12 @@ void TFormMdi::BatchDownloadRequestDone(TObject*, TFtpRequest request, WORD erro
           !DirectoryExists(b.Current.Local)) {
         AddLog("Skipped with everything in it (the local folder cannot be made): " + b.Current.Local);
         ++b.Skipped;
+        ClearListItems();
         NextBatchDownloadDir();
         break;
       }
       if (b.Current.Depth > 0) ++b.Folders;
-      Ftp1->DirAsync();
+      ListAsync();
       break;
     }
     case ftpDirAsync:
@@ -3188,7 +3292,7 @@ void TFormMdi::BatchDeleteRequestDone(TObject*, TFtpRequest request, WORD error)
       b.Seen.insert(b.Current.Remote);
       b.Visited.push_back(b.Current.Remote);
       BatchDirs->Add(b.Current.Remote);
-      Ftp1->DirAsync();
+      ListAsync();
       break;
     case ftpDirAsync:
       b.WaitingRows = true;
@@ -3320,7 +3424,7 @@ void TFormMdi::BatchEndRequestDone(TObject*, TFtpRequest request, WORD error) {
       break;
     case ftpPwdAsync:
       RememberCurrentDir();
-      Ftp1->DirAsync();
+      ListAsync();
       break;
     case ftpDirAsync: {
       ParseListing();

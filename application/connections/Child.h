@@ -235,7 +235,7 @@ class TFormMdi : public TForm, public TConnectionWindow {
   // Starts the listing of ListingFile into both lists; the lists fill
   // between messages (ListingPending until they are full).
   void ParseListing();
-  bool ListingPending() const { return job_ != nullptr || fill_ != nullptr; }
+  bool ListingPending() const;
   // Shows ListingFile's text in the directory information window, modally.
   void ShowListingWindow();
   void RememberCurrentDir();
@@ -337,7 +337,7 @@ class TFormMdi : public TForm, public TConnectionWindow {
 
  private:
   struct TListingJob;
-  struct TListingFill;
+  class TListingTap;
 
   void BuildForm();
   void BuildMenus();
@@ -348,11 +348,19 @@ class TFormMdi : public TForm, public TConnectionWindow {
   // A local failure (the component's own 426 texts) is told apart from a
   // server's reply by the last reply line received.
   bool ServerSaid426() const;
-  // Stops the fill of the lists and the parse behind it.
+  // LIST into ListingFile; the parse thread reads the listing as it arrives.
+  void ListAsync();
+  // The parse of a listing on a thread of its own: fed by the listing tap,
+  // or reading ListingFile.
+  void StartListingJob(bool fed);
+  // Closes ListingFile and lets the component go of the tap; the parse
+  // thread then has every byte.
+  void EndListingTap();
+  // Stops the parse of a listing and the fill behind it.
   void StopListing();
-  void EndFillUpdate();
+  void ClearListItems();
   void ListingParsed(WPARAM generation);
-  void FillSlice(WPARAM generation);
+  void ListingFilled(WPARAM generation);
   // The shortened local path for the panel.
   String PanelPath(const String& path);
   // Ends a cancelled transfer's chain: nothing more starts; an upload still
@@ -455,7 +463,9 @@ class TFormMdi : public TForm, public TConnectionWindow {
 
   std::unique_ptr<TBatchRun> batch_;
   std::unique_ptr<TListingJob> job_;
-  std::unique_ptr<TListingFill> fill_;
+  std::unique_ptr<TListingTap> listingTap_;
+  // The lists hold a listing's rows; their last step is still to come.
+  bool filling_ = false;
   WPARAM listingGeneration_ = 0;
   // The raw LIST's listing window shows once the lists are full.
   bool listingWindowAfterFill_ = false;

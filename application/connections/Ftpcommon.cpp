@@ -393,12 +393,15 @@ void FTP_SetupVMS(const std::string& path, unsigned char& flag) {
   flag = path.find(":[") != std::string::npos ? lfVms : lfNone;
 }
 
-int GetMonthIndex(const std::string& word) {
+int GetMonthIndex(std::string_view word) {
   if (word.size() < 3) return 0;
-  const std::string up = UpperText(word);
   for (int m = 0; m < 12; ++m) {
-    const std::string full = MONTHS[m];
-    if (up == full || (up.size() == 3 && full.compare(0, 3, up) == 0)) return m + 1;
+    // The whole name, or its first three letters.
+    const std::string_view full = MONTHS[m];
+    if (word.size() != 3 && word.size() != full.size()) continue;
+    size_t i = 0;
+    while (i < word.size() && UpChar(word[i]) == full[i]) ++i;
+    if (i == word.size()) return m + 1;
   }
   return 0;
 }

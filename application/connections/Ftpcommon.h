@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Values of the format flag.
@@ -51,7 +52,7 @@ void FTP_SetupVMS(const std::string& path, unsigned char& flag);
 
 // 1..12 for a month name, abbreviated to three letters or written in full
 // (any case); 0 for anything else.
-int GetMonthIndex(const std::string& word);
+int GetMonthIndex(std::string_view word);
 // "DD-MON-YYYY", "D/Mon/YYYY" or "MM/DD/YYYY" as MM/DD/YYYY; text that is not
 // such a date comes back unchanged.
 std::string NormalizeDate(const std::string& text);

@@ -1,13 +1,14 @@
 // The listing parsers: rows of the directory and file lists from listing lines.
 #include "application/connections/Parser2.h"
 
+#include <string_view>
 #include <utility>
 
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool AllDigits(const std::string& s, size_t from, size_t to) {
+bool AllDigits(std::string_view s, size_t from, size_t to) {
   if (from >= to) return false;
   for (size_t i = from; i < to; ++i)
     if (!IsDigit(s[i])) return false;
@@ -19,77 +20,79 @@ struct TWord {
 };
 
 // The line as listed without its line end: a trailing CR (and LF) only.
-std::string WithoutLineEnd(const std::string& line) {
+std::string_view WithoutLineEnd(std::string_view line) {
   size_t n = line.size();
   if (n > 0 && line[n - 1] == '\n') --n;
   if (n > 0 && line[n - 1] == '\r') --n;
   return line.substr(0, n);
 }
 
-// Words separated by blanks (and other characters up to 32, which the
-// listing has no business holding between columns).
-std::vector<TWord> SplitWords(const std::string& line, size_t limit) {
-  std::vector<TWord> words;
-  size_t i = 0;
-  while (words.size() < limit) {
-    while (i < line.size() && static_cast<unsigned char>(line[i]) <= ' ') ++i;
-    if (i >= line.size()) break;
-    size_t b = i;
-    while (i < line.size() && static_cast<unsigned char>(line[i]) > ' ') ++i;
-    words.push_back({b, i});
-  }
-  return words;
-}
-
+// The words of a line up to a limit, separated by blanks (and other
+// characters up to 32, which the listing has no business holding between
+// columns); nothing is copied.
 class TLine {
  public:
-  explicit TLine(const std::string& text) : text_(text), words_(SplitWords(text_, 16)) {}
-  int Count() const { return static_cast<int>(words_.size()); }
-  std::string Word(int k) const { return text_.substr(words_[k].Begin, words_[k].End - words_[k].Begin); }
+  static constexpr int kLimit = 16;
+  explicit TLine(std::string_view text) : text_(text) {
+    size_t i = 0;
+    while (count_ < kLimit) {
+      while (i < text_.size() && static_cast<unsigned char>(text_[i]) <= ' ') ++i;
+      if (i >= text_.size()) break;
+      size_t b = i;
+      while (i < text_.size() && static_cast<unsigned char>(text_[i]) > ' ') ++i;
+      words_[count_++] = {b, i};
+    }
+  }
+  int Count() const { return count_; }
+  std::string_view Word(int k) const { return text_.substr(words_[k].Begin, words_[k].End - words_[k].Begin); }
   const TWord& At(int k) const { return words_[k]; }
   // From the start of word a to the end of word b, blank runs as listed.
-  std::string Span(int a, int b) const { return text_.substr(words_[a].Begin, words_[b].End - words_[a].Begin); }
+  std::string Span(int a, int b) const {
+    return std::string(text_.substr(words_[a].Begin, words_[b].End - words_[a].Begin));
+  }
   // What follows word k after exactly one separating character.
   std::string After(int k) const {
     size_t from = words_[k].End + 1;
-    return from < text_.size() ? text_.substr(from) : std::string();
+    return from < text_.size() ? std::string(text_.substr(from)) : std::string();
   }
-  const std::string& Text() const { return text_; }
+  std::string_view Text() const { return text_; }
 
  private:
-  std::string text_;
-  std::vector<TWord> words_;
+  std::string_view text_;
+  TWord words_[kLimit];
+  int count_ = 0;
 };
 
 bool IsNumber(const TLine& l, int k) { return AllDigits(l.Text(), l.At(k).Begin, l.At(k).End); }
 
 // 1 to 31.
 bool IsDay(const TLine& l, int k) {
-  const TWord& w = l.At(k);
-  if (w.End - w.Begin > 2 || !AllDigits(l.Text(), w.Begin, w.End)) return false;
-  int d = std::stoi(l.Word(k));
+  std::string_view w = l.Word(k);
+  if (w.size() > 2 || !AllDigits(w, 0, w.size())) return false;
+  int d = 0;
+  for (char c : w) d = d * 10 + (c - '0');
   return d >= 1 && d <= 31;
 }
 
 // "2003", "9:05", "12:30".
 bool IsYearOrTime(const TLine& l, int k) {
-  std::string w = l.Word(k);
+  std::string_view w = l.Word(k);
   if (w.size() == 4 && AllDigits(w, 0, 4)) return true;
   size_t colon = w.find(':');
-  return colon != std::string::npos && (colon == 1 || colon == 2) && w.size() == colon + 3 &&
+  return colon != std::string_view::npos && (colon == 1 || colon == 2) && w.size() == colon + 3 &&
          AllDigits(w, 0, colon) && AllDigits(w, colon + 1, w.size());
 }
 
 // "2003-01-12".
 bool IsIsoDate(const TLine& l, int k) {
-  std::string w = l.Word(k);
+  std::string_view w = l.Word(k);
   return w.size() == 10 && w[4] == '-' && w[7] == '-' && AllDigits(w, 0, 4) && AllDigits(w, 5, 7) &&
          AllDigits(w, 8, 10);
 }
 
 // "12:30" or "12:30:59" (with fractions).
 bool IsIsoTime(const TLine& l, int k) {
-  std::string w = l.Word(k);
+  std::string_view w = l.Word(k);
   return w.size() >= 5 && AllDigits(w, 0, 2) && w[2] == ':' && AllDigits(w, 3, 5) &&
          (w.size() == 5 || w[5] == ':');
 }
@@ -101,14 +104,14 @@ bool SizeBefore(const TLine& l, int k, int& first) {
   if (IsNumber(l, k - 1)) {
     first = k - 1;
     if (k >= 3) {
-      std::string prev = l.Word(k - 2);
+      std::string_view prev = l.Word(k - 2);
       if (prev.size() >= 2 && prev.back() == ',' && AllDigits(prev, 0, prev.size() - 1)) first = k - 2;
     }
     return true;
   }
-  std::string w = l.Word(k - 1);
+  std::string_view w = l.Word(k - 1);
   size_t comma = w.find(',');
-  if (comma != std::string::npos && AllDigits(w, 0, comma) && AllDigits(w, comma + 1, w.size())) {
+  if (comma != std::string_view::npos && AllDigits(w, 0, comma) && AllDigits(w, comma + 1, w.size())) {
     first = k - 1;
     return true;
   }
@@ -122,11 +125,11 @@ struct TColumns {
 
 // perms ... size date name: the date anchored on its month name or ISO form,
 // else after fixedCount columns.
-TColumns SplitUnixLine(const std::string& line, int fixedCount) {
+TColumns SplitUnixLine(std::string_view line, int fixedCount) {
   TColumns c;
   TLine l(line);
   if (l.Count() < 2) return c;
-  c.Perms = l.Word(0);
+  c.Perms = std::string(l.Word(0));
   for (int k = 2; k < l.Count(); ++k) {
     int sizeFrom = 0;
     if (GetMonthIndex(l.Word(k)) > 0 && k + 2 < l.Count() && IsDay(l, k + 1) && IsYearOrTime(l, k + 2) &&
@@ -148,7 +151,7 @@ TColumns SplitUnixLine(const std::string& line, int fixedCount) {
   // No date found: fixed columns, the date three words.
   int dateFrom = fixedCount;
   if (l.Count() <= dateFrom + 2) return c;
-  c.Size = l.Word(fixedCount - 1);
+  c.Size = std::string(l.Word(fixedCount - 1));
   c.Date = l.Span(dateFrom, dateFrom + 2);
   c.Name = l.After(dateFrom + 2);
   c.Ok = true;
@@ -165,48 +168,51 @@ TDirRow UpRow() {
   return r;
 }
 
+// The row of one listed line, if it makes one.
+void AddColumnsRow(TDirRows& rows, std::string_view raw, int fixedCount) {
+  std::string_view line = WithoutLineEnd(raw);
+  size_t start = line.find_first_not_of(" \t");
+  if (start == std::string_view::npos) return;
+  if (line.compare(start, 5, "total") == 0) return;
+  TColumns c = SplitUnixLine(line, fixedCount);
+  if (!c.Ok || c.Name.empty()) return;
+  TDirRow r;
+  r.Size = std::move(c.Size);
+  r.Date = std::move(c.Date);
+  r.Permissions = c.Perms;
+  r.Caption = c.Name;
+  r.Name = std::move(c.Name);
+  switch (c.Perms[0]) {
+    case 'd':
+      if (IsDots(r.Name)) return;
+      r.Kind = dekDirectory;
+      r.Image = kDirImageDirectory;
+      rows.Directories.push_back(std::move(r));
+      break;
+    case 'l': {
+      size_t arrow = r.Name.find(" -> ");
+      if (arrow != std::string::npos) {
+        r.Target = r.Name.substr(arrow + 4);
+        r.Name.resize(arrow);
+      }
+      if (r.Name.empty() || IsDots(r.Name)) return;
+      r.Kind = dekLink;
+      r.Image = kDirImageLink;
+      rows.Directories.push_back(std::move(r));
+      break;
+    }
+    default:
+      if (IsDots(r.Name)) return;
+      r.Kind = dekFile;
+      rows.Files.push_back(std::move(r));
+      break;
+  }
+}
+
 TDirRows ParseColumns(const std::vector<std::string>& lines, int fixedCount) {
   TDirRows rows;
   rows.Directories.push_back(UpRow());
-  for (const std::string& raw : lines) {
-    std::string line = WithoutLineEnd(raw);
-    size_t start = line.find_first_not_of(" \t");
-    if (start == std::string::npos) continue;
-    if (line.compare(start, 5, "total") == 0) continue;
-    TColumns c = SplitUnixLine(line, fixedCount);
-    if (!c.Ok || c.Name.empty()) continue;
-    TDirRow r;
-    r.Size = c.Size;
-    r.Date = c.Date;
-    r.Permissions = c.Perms;
-    r.Caption = c.Name;
-    r.Name = c.Name;
-    switch (c.Perms[0]) {
-      case 'd':
-        if (IsDots(c.Name)) continue;
-        r.Kind = dekDirectory;
-        r.Image = kDirImageDirectory;
-        rows.Directories.push_back(std::move(r));
-        break;
-      case 'l': {
-        size_t arrow = c.Name.find(" -> ");
-        if (arrow != std::string::npos) {
-          r.Name = c.Name.substr(0, arrow);
-          r.Target = c.Name.substr(arrow + 4);
-        }
-        if (r.Name.empty() || IsDots(r.Name)) continue;
-        r.Kind = dekLink;
-        r.Image = kDirImageLink;
-        rows.Directories.push_back(std::move(r));
-        break;
-      }
-      default:
-        if (IsDots(c.Name)) continue;
-        r.Kind = dekFile;
-        rows.Files.push_back(std::move(r));
-        break;
-    }
-  }
+  for (const std::string& raw : lines) AddColumnsRow(rows, raw, fixedCount);
   return rows;
 }
 
@@ -273,29 +279,92 @@ TDirRows ParseListingRows(TDirParserKind kind, const std::vector<std::string>& l
   }
 }
 
+// ---------------------------------------------------------------- TListingParser
+
+TListingParser::TListingParser(TDirParserKind kind, const TFtpDate* today) : kind_(kind) {
+  if (today) {
+    today_ = *today;
+    hasToday_ = true;
+  }
+  columns_ = kind == dpUnix ? 5 : kind == dpApple ? 4 : 0;
+  if (columns_) rows_.Directories.push_back(UpRow());
+}
+
+void TListingParser::Feed(const char* data, size_t size) {
+  for (size_t i = 0; i < size;) {
+    if (afterCr_) {
+      afterCr_ = false;
+      if (data[i] == '\n') {
+        ++i;
+        continue;
+      }
+    }
+    size_t e = i;
+    while (e < size && data[e] != '\r' && data[e] != '\n') ++e;
+    line_.append(data + i, e - i);
+    if (e == size) break;
+    afterCr_ = data[e] == '\r';
+    EndLine();
+    i = e + 1;
+  }
+}
+
+void TListingParser::EndLine() {
+  if (columns_)
+    AddColumnsRow(rows_, line_, columns_);
+  else
+    lines_.push_back(line_);
+  line_.clear();
+}
+
+void TListingParser::Finish() {
+  if (finished_) return;
+  finished_ = true;
+  if (!line_.empty()) EndLine();
+  if (!columns_) {
+    rows_ = ParseListingRows(kind_, lines_, hasToday_ ? &today_ : nullptr);
+    lines_.clear();
+  }
+}
+
 #ifndef NEMBRA_PARSER2_CORE
 
 #include <shellapi.h>
 
+#include <map>
 #include <memory>
-#include <unordered_set>
 
 TDirParser* DirParser = nullptr;
 
 namespace {
 
-// Owns the item data of one list view's parsed rows; freed with the view.
+// Owns the item data of one list view's parsed rows, in blocks; freed with
+// the view.
 class TDirItemStore : public TComponent {
  public:
   using TComponent::TComponent;
-  std::vector<std::unique_ptr<TDirItemData>> Items;
-  std::unordered_set<const void*> Made;
-  void Clear() {
-    Items.clear();
-    Made.clear();
+  void Clear() { blocks_.clear(); }
+  void Adopt(std::unique_ptr<TDirItemData[]> block, size_t count) {
+    if (!count) return;
+    const TDirItemData* first = block.get();
+    blocks_.emplace(first, TBlock{std::move(block), count});
   }
   // Data of items this store made.
-  bool Owns(const void* p) const { return Made.count(p) != 0; }
+  bool Owns(const void* p) const {
+    auto* d = static_cast<const TDirItemData*>(p);
+    auto it = blocks_.upper_bound(d);
+    if (it == blocks_.begin()) return false;
+    --it;
+    auto offset = reinterpret_cast<uintptr_t>(p) - reinterpret_cast<uintptr_t>(it->first);
+    return offset < it->second.Count * sizeof(TDirItemData) && offset % sizeof(TDirItemData) == 0;
+  }
+
+ private:
+  struct TBlock {
+    std::unique_ptr<TDirItemData[]> Data;
+    size_t Count;
+  };
+  std::map<const TDirItemData*, TBlock, std::less<>> blocks_;
 };
 
 TDirItemStore* StoreOf(TCustomListView* view) {
@@ -309,35 +378,27 @@ String ExtensionKey(const String& name) {
   return dot == String::npos ? String() : LowerCase(name.substr(dot));
 }
 
+std::vector<String> SubItemsOf(const TDirRow& r) {
+  if (r.Kind == dekUp) return {};
+  return {r.Size, r.Date, r.Permissions};
+}
+
 void AddTo(TCustomListView* view, const std::vector<TDirRow>& rows, TDirParser* parser, bool files) {
   if (!view || rows.empty()) return;
   TDirItemStore* store = StoreOf(view);
   if (view->Items()->Count() == 0) store->Clear();
-  store->Items.reserve(store->Items.size() + rows.size());
-  if (view->AllocBy() < view->Items()->Count() + static_cast<int>(rows.size()))
-    view->SetAllocBy(view->Items()->Count() + static_cast<int>(rows.size()));
-  view->Items()->BeginUpdate();
-  struct TEnd {
-    TListItems* items;
-    ~TEnd() { items->EndUpdate(); }
-  } end{view->Items()};
-  for (const TDirRow& r : rows) {
-    auto data = std::make_unique<TDirItemData>();
-    data->Kind = r.Kind;
-    data->Name = r.Name;
-    data->Target = r.Target;
-    TListItem* item = view->Items()->Add();
-    item->SetCaption(r.Caption);
-    item->SetImageIndex(files ? parser->GetFileIconIndex(r.Name) : r.Image);
-    if (r.Kind != dekUp) {
-      item->SubItems()->Add(r.Size);
-      item->SubItems()->Add(r.Date);
-      item->SubItems()->Add(r.Permissions);
-    }
-    item->SetData(data.get());
-    store->Made.insert(data.get());
-    store->Items.push_back(std::move(data));
+  std::unique_ptr<TDirItemData[]> block(new TDirItemData[rows.size()]);
+  TListItemMaker made(view->Items());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const TDirRow& r = rows[i];
+    TDirItemData& data = block[i];
+    data.Kind = r.Kind;
+    data.Name = r.Name;
+    data.Target = r.Target;
+    made.Add(r.Caption, SubItemsOf(r), files ? parser->GetFileIconIndex(r.Name) : r.Image, &data);
   }
+  store->Adopt(std::move(block), rows.size());
+  view->Items()->AddMade(made);
 }
 
 }  // namespace
@@ -381,6 +442,65 @@ int TDirParser::GetFileIconIndex(const String& fileName) {
 void TDirParser::AddRows(const TDirRows& rows, TCustomListView* dirs, TCustomListView* files) {
   AddTo(dirs, rows.Directories, this, false);
   AddTo(files, rows.Files, this, true);
+}
+
+// ---------------------------------------------------------------- TDirItemsMaker
+
+TDirItemsMaker::TDirItemsMaker(TCustomListView* dirs, TCustomListView* files)
+    : dirsView_(dirs), filesView_(files), dirs_(dirs->Items()), files_(files->Items()) {}
+
+TDirItemsMaker::~TDirItemsMaker() = default;
+
+TDirItemData* TDirItemsMaker::NewData(std::vector<TBlock>& blocks, const TDirRow& r) {
+  if (blocks.empty() || blocks.back().Used == kBlock)
+    blocks.push_back({std::unique_ptr<TDirItemData[]>(new TDirItemData[kBlock]), 0});
+  TDirItemData& d = blocks.back().Data[blocks.back().Used++];
+  d.Kind = r.Kind;
+  d.Name = r.Name;
+  d.Target = r.Target;
+  return &d;
+}
+
+void TDirItemsMaker::Make(const TDirRows& rows) {
+  for (; dirsMade_ < rows.Directories.size(); ++dirsMade_) {
+    const TDirRow& r = rows.Directories[dirsMade_];
+    dirs_.Add(r.Caption, SubItemsOf(r), r.Image, NewData(dirBlocks_, r));
+  }
+  for (; filesMade_ < rows.Files.size(); ++filesMade_) {
+    const TDirRow& r = rows.Files[filesMade_];
+    String key = ExtensionKey(r.Name);
+    auto found = extensions_.find(key);
+    if (found == extensions_.end()) {
+      found = extensions_.emplace(key, static_cast<uint32_t>(extensionNames_.size())).first;
+      extensionNames_.push_back(r.Name);
+    }
+    fileExtensions_.push_back(found->second);
+    files_.Add(r.Caption, SubItemsOf(r), 0, NewData(fileBlocks_, r));
+  }
+}
+
+void TDirItemsMaker::ReorderFiles(const std::vector<size_t>& order) {
+  files_.Reorder(order);
+  std::vector<uint32_t> ext;
+  ext.reserve(order.size());
+  for (size_t i : order) ext.push_back(fileExtensions_[i]);
+  fileExtensions_ = std::move(ext);
+}
+
+void TDirItemsMaker::AddTo(TDirParser* parser) {
+  // Icons by extension: the shell is asked once for each.
+  std::vector<int> icons;
+  icons.reserve(extensionNames_.size());
+  for (const String& name : extensionNames_) icons.push_back(parser ? parser->GetFileIconIndex(name) : 0);
+  for (size_t i = 0; i < files_.Count(); ++i) files_.SetImageIndex(i, icons[fileExtensions_[i]]);
+  for (auto [view, blocks] : {std::pair{dirsView_, &dirBlocks_}, std::pair{filesView_, &fileBlocks_}}) {
+    TDirItemStore* store = StoreOf(view);
+    if (view->Items()->Count() == 0) store->Clear();
+    for (TBlock& b : *blocks) store->Adopt(std::move(b.Data), b.Used);
+    blocks->clear();
+  }
+  dirsView_->Items()->AddMade(dirs_);
+  filesView_->Items()->AddMade(files_);
 }
 
 const TDirItemData* TDirParser::ItemData(const TListItem* item) {

@@ -56,8 +56,33 @@ TDirParserKind ConnectionParserKind(int serverType);
 TDirRows ParseListingRows(TDirParserKind kind, const std::vector<std::string>& lines,
                           const TFtpDate* today = nullptr);
 
+// A listing parsed as its bytes arrive: lines end at CR, LF or CR LF (as
+// one); Unix and Apple lines become rows as each ends, the other formats'
+// all at Finish. The rows are those ParseListingRows gives for the lines.
+class TListingParser {
+ public:
+  explicit TListingParser(TDirParserKind kind, const TFtpDate* today = nullptr);
+  void Feed(const char* data, size_t size);
+  // The last line, if it has no line end, and the other formats' rows.
+  void Finish();
+  TDirRows& Rows() { return rows_; }
+
+ private:
+  void EndLine();
+  TDirParserKind kind_;
+  TFtpDate today_{};
+  bool hasToday_ = false;
+  int columns_ = 0;
+  TDirRows rows_;
+  std::string line_;
+  std::vector<std::string> lines_;
+  bool afterCr_ = false;
+  bool finished_ = false;
+};
+
 #ifndef NEMBRA_PARSER2_CORE
 #include <map>
+#include <memory>
 
 #include "classlib/Imglist.h"
 #include "classlib/Listview.h"
@@ -105,6 +130,39 @@ class TDirParser : public TComponent {
  private:
   void Parse(TDirParserKind kind, TStrings* lines, TCustomListView* dirs, TCustomListView* files);
   std::map<String, int> icons_;
+};
+
+// The items of a directory list and a file list made from rows away from
+// the lists (Make, on any thread; the lists are not touched), then added to
+// them in one go (AddTo, on the lists' thread).
+class TDirItemsMaker {
+ public:
+  TDirItemsMaker(TCustomListView* dirs, TCustomListView* files);
+  ~TDirItemsMaker();
+  // Makes the items of the rows not made yet (rows only grow).
+  void Make(const TDirRows& rows);
+  // Puts the file items in the order of their old indexes in order.
+  void ReorderFiles(const std::vector<size_t>& order);
+  // Adds every item made at the end of the lists, with the files' icons.
+  void AddTo(TDirParser* parser);
+
+ private:
+  static constexpr size_t kBlock = 1024;
+  struct TBlock {
+    std::unique_ptr<TDirItemData[]> Data;
+    size_t Used;
+  };
+  TDirItemData* NewData(std::vector<TBlock>& blocks, const TDirRow& r);
+  TCustomListView* dirsView_;
+  TCustomListView* filesView_;
+  TListItemMaker dirs_, files_;
+  size_t dirsMade_ = 0, filesMade_ = 0;
+  std::vector<TBlock> dirBlocks_, fileBlocks_;
+  // Each file item's extension, an index into the first names listed with
+  // each extension.
+  std::map<String, uint32_t> extensions_;
+  std::vector<String> extensionNames_;
+  std::vector<uint32_t> fileExtensions_;
 };
 
 // The one module, made at start-up.

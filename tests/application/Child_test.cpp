@@ -362,6 +362,45 @@ TEST_F(ChildTest, LoginChainTranscripts) {
   }
 }
 
+// A listing is read while it arrives, in pieces that cut its lines: every
+// row shows, the files in name order, and the listing file holds the bytes
+// as sent. A LIST the server cuts off shows none of its rows.
+TEST_F(ChildTest, AListingIsReadWhileItArrives) {
+  String listing = "total 400\r\n" + UnixLine("zeta", 0, true);
+  std::vector<String> names;
+  for (int i = 0; i < 400; ++i) {
+    String name = "f" + IntToStr((i * 7919) % 400 + 1000) + ".txt";
+    listing += UnixLine(name, i);
+    names.push_back(name);
+  }
+  listing += UnixLine("alpha", 0, true);
+  std::sort(names.begin(), names.end());
+  for (bool cut : {false, true}) {
+    SCOPED_TRACE(cut ? "cut" : "whole");
+    TFtpScript script;
+    script.Listing = listing;
+    script.ListPieceBytes = 97;
+    script.ListPieceMs = 1;
+    if (cut) script.ListCutAfter = 5000;
+    TFtpScriptServer& server = StartServer(script);
+    ScriptedProfile(server.Port());
+    TFormMdi* child = Open("Scripted");
+    ASSERT_NE(child, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return !child->Busy() && !child->ListingPending(); }, 15000));
+    if (!cut) {
+      EXPECT_EQ(Captions(child->RemoteDirs), (std::vector<String>{"..", "zeta", "alpha"}));
+      EXPECT_EQ(Captions(child->RemoteFiles), names);
+      EXPECT_EQ(ReadFileBytes(child->ListingFile), listing);
+      SaveScreenshot(frame->Handle(), "whole");
+    } else {
+      EXPECT_EQ(child->RemoteDirs->Items()->Count(), 0);
+      EXPECT_EQ(child->RemoteFiles->Items()->Count(), 0);
+      EXPECT_TRUE(LogHas(child, "<-- 426 Connection closed; transfer aborted"));
+    }
+    CloseChildren();
+  }
+}
+
 TEST_F(ChildTest, LoginFailures) {
   struct Row {
     const char* what;

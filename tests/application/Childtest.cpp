@@ -306,9 +306,15 @@ void TFtpScriptServer::Serve(SOCKET s) {
         std::lock_guard<std::mutex> g(m_);
         listing = UsesTree() ? TreeListing(cwd) : script_.Listing;
       }
-      SendBytes(d, listing);
+      bool cut = script_.ListCutAfter >= 0 && static_cast<size_t>(script_.ListCutAfter) < listing.size();
+      if (cut) listing.resize(static_cast<size_t>(script_.ListCutAfter));
+      size_t step = script_.ListPieceBytes > 0 ? static_cast<size_t>(script_.ListPieceBytes) : listing.size();
+      for (size_t at = 0; at < listing.size(); at += step) {
+        if (at > 0 && script_.ListPieceMs > 0) Sleep(static_cast<DWORD>(script_.ListPieceMs));
+        if (!SendBytes(d, listing.substr(at, step))) break;
+      }
       closesocket(d);
-      SendBytes(s, "226 Directory send OK\r\n");
+      SendBytes(s, cut ? "426 Connection closed; transfer aborted\r\n" : "226 Directory send OK\r\n");
     } else if (verb == "QUIT") {
       SendBytes(s, "221 Bye\r\n");
       return;

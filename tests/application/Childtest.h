@@ -40,6 +40,12 @@ struct TFtpScript {
   String Names;
   // LIST answers 150 and then nothing until the client goes.
   bool HoldList = false;
+  // LIST sends its listing in pieces of this many bytes, ListPieceMs apart
+  // (0: at once); after ListCutAfter bytes (-1: never) it closes the data
+  // connection and answers 426.
+  int ListPieceBytes = 0;
+  int ListPieceMs = 0;
+  int ListCutAfter = -1;
   // RETR sends PaceBytes every PaceMs (0: all at once).
   int PaceBytes = 0;
   int PaceMs = 0;

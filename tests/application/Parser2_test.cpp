@@ -6,6 +6,7 @@
 #include <map>
 #include <ostream>
 #include <set>
+#include <thread>
 #include <tuple>
 
 #include "application/connections/Parser2.h"
@@ -198,6 +199,55 @@ TEST(Parser2, EmptyListingsGiveOnlyTheUpRow) {
   }
 }
 
+// A listing read as it arrives: lines end at CR, LF or CR LF, wherever the
+// blocks cut them, and give the rows of the whole lines.
+TEST(Parser2, AListingFedInPiecesGivesTheRowsOfItsLines) {
+  const std::vector<std::string> unix = {
+      "total 12",
+      "drwxr-xr-x   2 ftp      ftp          512 Jan 12  2003 pub",
+      "",
+      "lrwxrwxrwx   1 root     root           7 Jan 12  2003 lib -> usr/lib",
+      "-rw-r--r--   1 ftp      ftp         1024 Mar  5 09:15 my file.txt",
+      "-rw-r--r--   1 ftp      ftp            5 2023-04-05 14:07 iso name.txt",
+      "-rw-r--r--   1 ftp      ftp            1 Mar  5  2023 last"};
+  const std::vector<std::string> dos = {"03-12-99  01:30PM       <DIR>          pub", "",
+                                        "07-04-23  09:05 AM              1234 report 2023.pdf"};
+  const std::vector<std::string> vms = {"DISK$USER:[SMITH]", "",
+                                        "PUB.DIR;1          1  26-MAR-2003 13:45:12.50  [SMITH]  (RWE,RWE,RE,RE)",
+                                        "NOTES.TXT;3       12/15  26-MAR-2003 08:00:00.00  [SMITH]  (RWED,RWED,RE,)"};
+  const std::pair<TDirParserKind, const std::vector<std::string>*> listings[] = {
+      {dpUnix, &unix}, {dpApple, &unix}, {dpDos, &dos}, {dpMultiNet, &vms}};
+  const char* const ends[] = {"\r\n", "\n", "\r"};
+  for (auto [kind, lines] : listings) {
+    // Each line end in turn; the last line without one, then with one.
+    for (bool lastEnded : {false, true}) {
+      std::string text;
+      for (size_t i = 0; i < lines->size(); ++i)
+        text += (*lines)[i] + (i + 1 < lines->size() || lastEnded ? ends[i % 3] : "");
+      TDirRows want = ParseListingRows(kind, *lines, &kToday);
+      for (size_t piece : {size_t(1), size_t(2), size_t(3), size_t(5), size_t(64), text.size()}) {
+        TListingParser parser(kind, &kToday);
+        for (size_t at = 0; at < text.size(); at += piece) parser.Feed(text.data() + at, std::min(piece, text.size() - at));
+        parser.Finish();
+        const TDirRows& got = parser.Rows();
+        SCOPED_TRACE(::testing::Message() << "kind " << kind << ", pieces of " << piece << (lastEnded ? ", ended" : ""));
+        ASSERT_EQ(got.Directories.size(), want.Directories.size());
+        ASSERT_EQ(got.Files.size(), want.Files.size());
+        for (size_t i = 0; i < want.Directories.size(); ++i) {
+          const TDirRow& w = want.Directories[i];
+          EXPECT_TRUE(got.Directories[i] == (Want{w.Kind, w.Caption, w.Name, w.Target, w.Size, w.Date, w.Permissions}))
+              << got.Directories[i];
+        }
+        for (size_t i = 0; i < want.Files.size(); ++i) {
+          const TDirRow& w = want.Files[i];
+          EXPECT_TRUE(got.Files[i] == (Want{w.Kind, w.Caption, w.Name, w.Target, w.Size, w.Date, w.Permissions}))
+              << got.Files[i];
+        }
+      }
+    }
+  }
+}
+
 TEST(Parser2, ServerTypesOfTheConnectionWindow) {
   const std::pair<int, TDirParserKind> cases[] = {{0, dpUnix},  {1, dpApple}, {2, dpDos},  {3, dpMultiNet},
                                                   {4, dpAS400}, {5, dpOther}, {6, dpUnix}, {-1, dpUnix}};
@@ -332,6 +382,52 @@ TEST_F(TParserViews, RowsInTheViews) {
   EXPECT_EQ(form->Files->Items()->Count(), 0);
   EXPECT_EQ(form->Dirs->Items()->Item(1)->ImageIndex(), 2);
   EXPECT_EQ(TDirParser::ItemData(form->Dirs->Items()->Item(1))->Kind, dekDirectory);
+}
+
+// Items made from the rows on another thread, the files put in another
+// order there, join the views as the parser's own: captions, sub-items,
+// images, item data.
+TEST_F(TParserViews, ItemsMadeOnAnotherThreadJoinTheViews) {
+  const std::vector<std::string> lines = {"drwxr-xr-x 2 ftp ftp 512 Jan 12  2003 pub",
+                                          "lrwxrwxrwx 1 ftp ftp 7 Jan 12  2003 lib -> usr/lib",
+                                          "-rw-r--r-- 1 ftp ftp 6 Mar  5 09:15 README",
+                                          "-rw-r--r-- 1 ftp ftp 3 Mar  5 09:15 a.txt",
+                                          "-rw-r--r-- 1 ftp ftp 5 Mar  5 09:15 c.html"};
+  TDirRows rows = ParseListingRows(dpUnix, lines);
+  TDirItemsMaker made(form->Dirs, form->Files);
+  std::thread([&] {
+    made.Make(rows);
+    made.ReorderFiles({1, 2, 0});
+  }).join();
+  EXPECT_EQ(form->Dirs->Items()->Count(), 0);
+  made.AddTo(DirParser);
+  TListItems* dirs = form->Dirs->Items();
+  ASSERT_EQ(dirs->Count(), 3);
+  EXPECT_EQ(dirs->Item(0)->Caption(), "..");
+  EXPECT_EQ(dirs->Item(0)->ImageIndex(), kDirImageUp);
+  EXPECT_EQ(dirs->Item(2)->Caption(), "lib -> usr/lib");
+  EXPECT_EQ(dirs->Item(2)->ImageIndex(), kDirImageLink);
+  EXPECT_EQ(dirs->Item(1)->SubItems()->Text(), "512\r\nJan 12  2003\r\ndrwxr-xr-x\r\n");
+  ASSERT_TRUE(TDirParser::ItemData(dirs->Item(2)));
+  EXPECT_EQ(TDirParser::ItemData(dirs->Item(2))->Target, "usr/lib");
+  TListItems* files = form->Files->Items();
+  ASSERT_EQ(files->Count(), 3);
+  const char* const order[] = {"a.txt", "c.html", "README"};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(files->Item(i)->Caption(), order[i]);
+    EXPECT_EQ(files->Item(i)->ImageIndex(), DirParser->GetFileIconIndex(order[i])) << order[i];
+    const TDirItemData* d = TDirParser::ItemData(files->Item(i));
+    ASSERT_TRUE(d) << order[i];
+    EXPECT_EQ(d->Name, order[i]);
+  }
+  EXPECT_EQ(files->Item(0)->SubItems()->Get(0), "3");
+  // Shown as any other items.
+  form->Show();
+  ASSERT_TRUE(WaitVisible(form->Handle()));
+  SaveScreenshot(form->Handle());
+  char text[64] = {};
+  ListView_GetItemText(form->Files->Handle(), 1, 0, text, sizeof text);
+  EXPECT_STREQ(text, "c.html");
 }
 
 // ---------------------------------------------------------------- real servers

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "Views.h"
 #include "support/Input.h"
 #include "support/Pixels.h"
@@ -296,6 +298,53 @@ TEST_F(TListFixture, AVirtualWindowKeepsTextsAndStatesWithTheirItems) {
   list->Items()->Clear();
   EXPECT_EQ(SendMessageA(h, LVM_GETITEMCOUNT, 0, 0), 0);
   EXPECT_EQ(list->SelCount(), 0);
+}
+
+// Items made on another thread join the list at its end in one go, on a
+// plain and on a virtual window: OnInsert once each, a sorted list sorted
+// once, the selection kept with its item; a maker of another list and an
+// order that is no permutation are refused.
+TEST_F(TListFixture, ItemsMadeAwayFromTheListJoinItAtItsEnd) {
+  AddColumns({"Name", "Size"});
+  for (bool isVirtual : {false, true}) {
+    SCOPED_TRACE(isVirtual ? "virtual" : "plain");
+    list->SetSortType(stNone);
+    list->Items()->Clear();
+    list->SetVirtualWindow(isVirtual);
+    list->SetMultiSelect(true);
+    AddRows({"m,5"});
+    list->Items()->Item(0)->SetSelected(true);
+    HWND h = list->Handle();
+    int inserted = 0;
+    list->OnInsert = [&](TObject*, TListItem*) { ++inserted; };
+    TListItemMaker made(list->Items());
+    std::thread([&] {
+      for (const char* c : {"c", "a", "b"}) made.Add(c, {String(c) + "1"}, 0, nullptr);
+      made.Reorder({1, 2, 0});
+    }).join();
+    EXPECT_THROW(made.Reorder({0, 0, 1}), EListError);
+    EXPECT_EQ(made.Item(0)->Caption(), "a");
+    list->Items()->AddMade(made);
+    EXPECT_EQ(made.Count(), 0u);
+    EXPECT_EQ(inserted, 3);
+    EXPECT_EQ(Captions(h), Strings({"m", "a", "b", "c"}));
+    EXPECT_EQ(CellText(h, 3, 1), "c1");
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(list->Items()->Item(i)->Index(), i);
+    EXPECT_EQ(list->Selected(), list->Items()->Item(0));
+    // A sorted list sorts the new items in.
+    list->SetSortType(stText);
+    TListItemMaker more(list->Items());
+    more.Add("aa", {}, 0, nullptr);
+    list->Items()->AddMade(more);
+    EXPECT_EQ(Captions(h), Strings({"a", "aa", "b", "c", "m"}));
+    EXPECT_EQ(list->Selected()->Caption(), "m");
+    auto* other = new TListView(form);
+    TListItemMaker foreign(other->Items());
+    foreign.Add("x", {}, 0, nullptr);
+    EXPECT_THROW(list->Items()->AddMade(foreign), EListError);
+    EXPECT_EQ(list->Items()->Count(), 5);
+    list->OnInsert = nullptr;
+  }
 }
 
 TEST_F(TListFixture, ColumnClickNamesTheColumn) {

@@ -425,10 +425,12 @@ TEST_F(FtpData, CancelFromOnProgressReports426) {
 }
 
 // A local write that fails reports 550 "Error writing local file", after the
-// server's reply, whatever that reply says.
+// server's reply, whatever that reply says. A file name given after it lets
+// the caller's stream go: the next download writes the file and never frees
+// the stream (it lives on the stack here).
 TEST_F(FtpData, FailedLocalWriteReports550) {
   TTransferServer server;
-  server.Transfers = {SendFile(String(20000, 'w'), true)};
+  server.Transfers = {SendFile(String(20000, 'w'), true), SendFile("after", true)};
   Serve(server);
   Open();
   TFailingStream stream(5000);
@@ -441,6 +443,12 @@ TEST_F(FtpData, FailedLocalWriteReports550) {
   EXPECT_TRUE(Shown("! Error writing local file"));
   EXPECT_LE(stream.Data.size(), 5000u);
   EXPECT_EQ(Noop().LastResponse, "200 NOOP ok");
+  size_t kept = stream.Data.size();
+  ftp->SetLocalFileName(Local("after.bin"));
+  EXPECT_EQ(ftp->LocalStream(), nullptr);
+  EXPECT_EQ(Run(&TCustomFtpCli::GetAsync).Error, 0);
+  EXPECT_EQ(ReadFileBytes(Local("after.bin")), "after");
+  EXPECT_EQ(stream.Data.size(), kept);
 }
 
 // Uploads: STOR and APPE in both modes, an empty file, a cancel before the
