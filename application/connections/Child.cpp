@@ -1200,8 +1200,9 @@ void TFormMdi::StartListingJob(bool fed) {
     parser.Finish();
     TDirRows& rows = parser.Rows();
     job->Made->Make(rows);
-    // Servers mostly list in name order already: a check is cheaper than a sort.
-    auto byName = [](const TDirRow& a, const TDirRow& b) { return CompareRemoteNames(a.Caption, b.Caption) < 0; };
+    // Servers mostly list in name order already: a check is cheaper than a
+    // sort. (A file's caption is its name.)
+    auto byName = [](const TDirRow& a, const TDirRow& b) { return CompareRemoteNames(a.Name, b.Name) < 0; };
     if (!std::is_sorted(rows.Files.begin(), rows.Files.end(), byName)) {
       std::vector<size_t> order(rows.Files.size());
       for (size_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -1247,7 +1248,8 @@ void TFormMdi::ListingParsed(WPARAM generation) {
   // Parsed before the LIST's handler took it (or the LIST failed).
   if (!job_->Wanted) return;
   std::unique_ptr<TListingJob> job = std::move(job_);
-  // A batch walk takes the rows as parsed, whatever the lists do with them.
+  // A batch walk takes the rows as parsed (their captions went to the
+  // items), whatever the lists do with them.
   bool walking = Ftp1->OnRequestDone == TFtpRequestDone{this, &TFormMdi::BatchDownloadRequestDone} ||
                  Ftp1->OnRequestDone == TFtpRequestDone{this, &TFormMdi::BatchDeleteRequestDone};
   bool walk = batch_ && batch_->WaitingRows && busy_ && walking;

@@ -461,13 +461,13 @@ TDirItemData* TDirItemsMaker::NewData(std::vector<TBlock>& blocks, const TDirRow
   return &d;
 }
 
-void TDirItemsMaker::Make(const TDirRows& rows) {
+void TDirItemsMaker::Make(TDirRows& rows) {
   for (; dirsMade_ < rows.Directories.size(); ++dirsMade_) {
-    const TDirRow& r = rows.Directories[dirsMade_];
-    dirs_.Add(r.Caption, SubItemsOf(r), r.Image, NewData(dirBlocks_, r));
+    TDirRow& r = rows.Directories[dirsMade_];
+    dirs_.Add(std::move(r.Caption), SubItemsOf(r), r.Image, NewData(dirBlocks_, r));
   }
   for (; filesMade_ < rows.Files.size(); ++filesMade_) {
-    const TDirRow& r = rows.Files[filesMade_];
+    TDirRow& r = rows.Files[filesMade_];
     String key = ExtensionKey(r.Name);
     auto found = extensions_.find(key);
     if (found == extensions_.end()) {
@@ -475,7 +475,7 @@ void TDirItemsMaker::Make(const TDirRows& rows) {
       extensionNames_.push_back(r.Name);
     }
     fileExtensions_.push_back(found->second);
-    files_.Add(r.Caption, SubItemsOf(r), 0, NewData(fileBlocks_, r));
+    files_.Add(std::move(r.Caption), SubItemsOf(r), 0, NewData(fileBlocks_, r));
   }
 }
 

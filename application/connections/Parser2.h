@@ -139,8 +139,9 @@ class TDirItemsMaker {
  public:
   TDirItemsMaker(TCustomListView* dirs, TCustomListView* files);
   ~TDirItemsMaker();
-  // Makes the items of the rows not made yet (rows only grow).
-  void Make(const TDirRows& rows);
+  // Makes the items of the rows not made yet (rows only grow); the rows'
+  // captions go to the items.
+  void Make(TDirRows& rows);
   // Puts the file items in the order of their old indexes in order.
   void ReorderFiles(const std::vector<size_t>& order);
   // Adds every item made at the end of the lists, with the files' icons.
