@@ -1132,6 +1132,7 @@ void TFormMdi::ClearListItems() {
   for (TPTListView* l : {RemoteDirs, RemoteFiles}) {
     if (l->HandleAllocated()) SendMessageA(l->Handle(), WM_SETREDRAW, FALSE, 0);
     l->Items()->Clear();
+    TDirParser::FreeItemData(l);
   }
   for (TPTListView* l : {RemoteDirs, RemoteFiles})
     if (l->HandleAllocated()) {

@@ -512,6 +512,12 @@ const TDirItemData* TDirParser::ItemData(const TListItem* item) {
   return nullptr;
 }
 
+void TDirParser::FreeItemData(TCustomListView* view) {
+  if (view->Items()->Count() != 0) return;
+  for (int i = 0; i < view->ComponentCount(); ++i)
+    if (auto* s = dynamic_cast<TDirItemStore*>(view->Components(i))) s->Clear();
+}
+
 void TDirParser::Parse(TDirParserKind kind, TStrings* lines, TCustomListView* dirs, TCustomListView* files) {
   std::vector<std::string> text;
   if (lines) {

@@ -126,6 +126,8 @@ class TDirParser : public TComponent {
   void AddRows(const TDirRows& rows, TCustomListView* dirs, TCustomListView* files);
   // The data of an item a parser added; nullptr for any other.
   static const TDirItemData* ItemData(const TListItem* item);
+  // Frees the item data of a view that holds no items any more.
+  static void FreeItemData(TCustomListView* view);
 
  private:
   void Parse(TDirParserKind kind, TStrings* lines, TCustomListView* dirs, TCustomListView* files);
