@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <windowsx.h>
+
 namespace {
 
 void InitViewClasses() {
@@ -520,7 +522,8 @@ TCustomListView::TCustomListView(TComponent* owner) : TWinControl(owner) {
   color_ = clWindow;
   brush_->SetColor(color_);
   tabStop_ = true;
-  // The window captures the mouse and reports clicks (NM_CLICK) itself.
+  // The window reports clicks (NM_CLICK) itself; the mouse is captured only
+  // from a press on an item (HoldPressOnItem).
   ControlStyle >> csCaptureMouse;
   ControlStyle >> csClickEvents;
   width_ = 250;
@@ -1235,6 +1238,27 @@ void TCustomListView::CNNotify(TMessage& msg) {
   }
 }
 
+// The window reports a drag from the moves it receives. One that returns
+// from a press without capturing the mouse (Wine's) sees no move over its
+// header or another window, and a drag whose first move lands there never
+// starts: a press on an item keeps the mouse until the release or the drag.
+// A window that tracks the press itself has seen either by then.
+void TCustomListView::HoldPressOnItem(LPARAM at) {
+  if (!HandleAllocated() || GetCapture() || !(GetKeyState(VK_LBUTTON) & 0x8000)) return;
+  LVHITTESTINFO hit{};
+  hit.pt = POINT{GET_X_LPARAM(at), GET_Y_LPARAM(at)};
+  if (SendMessageA(handle_, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)) < 0 || !(hit.flags & LVHT_ONITEM)) return;
+  SetCapture(handle_);
+  pressHeld_ = true;
+}
+
+void TCustomListView::ReleasePress() {
+  if (!pressHeld_) return;
+  pressHeld_ = false;
+  // A drag started meanwhile keeps the capture.
+  if (HandleAllocated() && GetCapture() == handle_ && !Dragging()) ReleaseCapture();
+}
+
 void TCustomListView::Dispatch(TMessage& msg) {
   switch (msg.Msg) {
     case CN_NOTIFY:
@@ -1266,8 +1290,23 @@ void TCustomListView::Dispatch(TMessage& msg) {
         dragMode_ = dmManual;
         autoDragPending_ = true;
         TWinControl::Dispatch(msg);
+        HoldPressOnItem(msg.LParam);
         return;
       }
+      TWinControl::Dispatch(msg);
+      return;
+    case WM_MOUSEMOVE:
+      // A release that went elsewhere.
+      if (pressHeld_ && !(msg.WParam & MK_LBUTTON)) ReleasePress();
+      TWinControl::Dispatch(msg);
+      return;
+    case WM_LBUTTONUP:
+      // Free before the window tells of the click.
+      ReleasePress();
+      TWinControl::Dispatch(msg);
+      return;
+    case WM_CAPTURECHANGED:
+      pressHeld_ = false;
       TWinControl::Dispatch(msg);
       return;
     case CM_WANTSPECIALKEY:

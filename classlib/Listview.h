@@ -386,6 +386,8 @@ class TCustomListView : public TWinControl {
   void SortNow(TViewCompare compare, LPARAM data);
   void SortAfterChange(TListItem* item, bool textChanged, bool dataChanged);
   void CNNotify(TMessage& msg);
+  void HoldPressOnItem(LPARAM at);
+  void ReleasePress();
   void ApplyColors();
   DWORD ExtendedStyle() const;
   void SaveWindowState();
@@ -414,6 +416,8 @@ class TCustomListView : public TWinControl {
   bool suppressEvents_ = false;
   int modelOp_ = 0;
   bool autoDragPending_ = false;
+  // The mouse is captured from a press on an item until its release.
+  bool pressHeld_ = false;
   bool sizingColumns_ = false;
   bool virtualWindow_ = false;
 

@@ -337,27 +337,68 @@ TEST_F(MainDrag, ATreeFolderDroppedOnTheFileListIsBatchUploaded) {
   EXPECT_TRUE(boxes.Boxes.empty());
 }
 
-// Off for now: under Wine a press on a row of the connection window's lists
-// reaches the list, but no mouse message after it does, so the drag never
-// starts (the folder list's sometimes does). Drags from the local pane
-// start and drop as they should.
-TEST_F(MainDrag, DISABLED_RemoteRowsDroppedOnTheLocalList) {
+TEST_F(MainDrag, RemoteRowsDroppedOnTheLocalList) {
   ShowMain(0);
   TFtpScript script;
-  script.Listing = Listing();
+  script.Listing = Listing() + UnixLine("c.txt", 7);
   script.Files["b.txt"] = "bravo";
+  script.Files["c.txt"] = "charlie";
   TFormMdi* child = Connect(script);
   ASSERT_NE(child, nullptr);
   HWND localList = form->LocList->Handle();
-  // A file downloads into the local folder.
-  TListItem* file = Row(child->RemoteFiles, "b.txt");
-  ASSERT_NE(file, nullptr);
-  ASSERT_TRUE(DragScreen(child->RemoteFiles->Handle(), RowPoint(child->RemoteFiles, file), CentreOf(localList)));
-  ASSERT_TRUE(WaitUntil([&] { return FileExists(local + "\\b.txt") && ReadFileBytes(local + "\\b.txt") == "bravo"; },
-                        15000))
-      << child->LogLines->Text();
-  ASSERT_TRUE(WaitIdle(child));
-  EXPECT_EQ(server_->Count("RETR"), 1);
+  auto retrieved = [&] {
+    std::vector<String> r;
+    for (const String& c : Sent())
+      if (c.compare(0, 5, "RETR ") == 0) r.push_back(c.substr(5));
+    return r;
+  };
+  // The files download into the local folder: the row pressed, with the
+  // rest of the selection when it was part of it.
+  struct Case {
+    std::initializer_list<const char*> selected;
+    const char* pressed;
+    std::vector<String> downloaded;
+  } cases[] = {
+      {{"c.txt"}, "b.txt", {"b.txt"}},
+      {{"b.txt", "c.txt"}, "c.txt", {"b.txt", "c.txt"}},
+  };
+  bool shot = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pressed);
+    for (const char* n : {"b.txt", "c.txt"}) DeleteFileA((local + "\\" + n).c_str());
+    Mark();
+    SelectFiles(child, c.selected);
+    TListItem* row = Row(child->RemoteFiles, c.pressed);
+    ASSERT_NE(row, nullptr);
+    POINT from = RowPoint(child->RemoteFiles, row), to = CentreOf(localList);
+    if (!shot) {
+      // Held over the local list: the file list's drag runs, taken there.
+      shot = true;
+      ASSERT_TRUE(BringToFront(form->Handle()));
+      ASSERT_TRUE(Warp(from));
+      PumpFor(GetDoubleClickTime() + 100);
+      ASSERT_TRUE(MouseDown());
+      for (int i = 1; i <= 10; ++i)
+        ASSERT_TRUE(Warp(POINT{from.x + (to.x - from.x) * i / 10, from.y + (to.y - from.y) * i / 10}));
+      ASSERT_TRUE(WaitUntil([&] { return DragActive() && GetCursor() == CursorHandle(crDrag); }, 3000))
+          << DragActive();
+      EXPECT_EQ(DragSourceControl(), child->RemoteFiles);
+      PumpFor(200);
+      SaveScreenshot(form->Handle(), "over-local-list");
+      ASSERT_TRUE(MouseUp());
+    } else {
+      ASSERT_TRUE(DragScreen(child->RemoteFiles->Handle(), from, to));
+    }
+    ASSERT_TRUE(WaitUntil([&] { return retrieved().size() == c.downloaded.size(); }, 15000))
+        << child->LogLines->Text();
+    ASSERT_TRUE(WaitIdle(child));
+    EXPECT_FALSE(DragActive());
+    EXPECT_EQ(retrieved(), c.downloaded);
+    for (const String& n : c.downloaded) EXPECT_EQ(ReadFileBytes(local + "\\" + n), script.Files[n]) << n;
+    for (const char* n : {"b.txt", "c.txt"})
+      if (std::find(c.downloaded.begin(), c.downloaded.end(), String(n)) == c.downloaded.end())
+        EXPECT_FALSE(FileExists(local + "\\" + n)) << n;
+  }
   EXPECT_TRUE(boxes.Boxes.empty());
   // A folder is for the batch download.
   Mark();
@@ -368,6 +409,7 @@ TEST_F(MainDrag, DISABLED_RemoteRowsDroppedOnTheLocalList) {
   EXPECT_EQ(boxes.Boxes[0].text,
             "To download the entire contents of a remote directory, please\nchange to that directory and use the Batch "
             "Download operation.");
+  EXPECT_EQ(boxes.DuringDrag, std::vector<bool>{false});
   PumpFor(300);
   EXPECT_TRUE(Sent().empty());
 }

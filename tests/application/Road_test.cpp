@@ -712,6 +712,25 @@ TEST(Road, FoldersFilesAndPermissions) {
   EXPECT_FALSE(DirectoryExists(disk + "\\made-by-hand"));
   ASSERT_TRUE(listed(2, 2));
 
+  // The first file dragged with the mouse onto the local list: it downloads
+  // into the local folder.
+  HWND localList = nullptr;
+  for (HWND l : ChildrenOfClass(main, "TListView"))
+    if (!IsChild(child, l)) localList = l;
+  ASSERT_NE(localList, nullptr);
+  POINT from = ClientPoint(remote[1], FirstRow(remote[1]).x, FirstRow(remote[1]).y), to = CentreOf(localList);
+  ASSERT_TRUE(BringToFront(main));
+  ASSERT_TRUE(WarpTo(from));
+  ASSERT_TRUE(MouseDown());
+  for (int i = 1; i <= 10; ++i)
+    ASSERT_TRUE(WarpTo(POINT{from.x + (to.x - from.x) * i / 10, from.y + (to.y - from.y) * i / 10}));
+  ASSERT_TRUE(MouseUp());
+  ASSERT_TRUE(WaitUntil([&] { return FileSha256(localDir + "\\first.txt") == Sha256Hex("first\r\n"); }, kStepMs))
+      << FileSizeOf(localDir + "\\first.txt");
+  ASSERT_TRUE(WaitUntil([&] { return ItemCount(localList) == 2; }, kStepMs));
+  PumpFor(500);
+  SaveScreenshot(main, "dragged-down");
+
   // The first file deleted from the file list's popup menu (Download,
   // Resume, Rename, Delete), Yes to the question.
   PumpFor(300);
@@ -798,14 +817,10 @@ TEST(Road, FoldersFilesAndPermissions) {
   // The local file dragged with the mouse onto the folder row under "..":
   // held over the row for the picture, then let go. It goes into that
   // folder.
-  HWND localList = nullptr;
-  for (HWND l : ChildrenOfClass(main, "TListView"))
-    if (!IsChild(child, l)) localList = l;
-  ASSERT_NE(localList, nullptr);
-  POINT from = ClientPoint(localList, FirstRow(localList).x, FirstRow(localList).y);
+  from = ClientPoint(localList, FirstRow(localList).x, FirstRow(localList).y);
   POINT row = RowCentreOf(remote[0], 1);
   ASSERT_GT(row.y, FirstRow(remote[0]).y);
-  POINT to = ClientPoint(remote[0], row.x, row.y);
+  to = ClientPoint(remote[0], row.x, row.y);
   ASSERT_TRUE(BringToFront(main));
   ASSERT_TRUE(WarpTo(from));
   ASSERT_TRUE(MouseDown());

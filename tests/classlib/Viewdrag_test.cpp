@@ -79,10 +79,53 @@ TEST_F(TDragFixture, AnItemDroppedOnANodeThatAccepts) {
   ASSERT_FALSE(overs.empty());
   EXPECT_EQ(overs.back(), "Accept+");
   EXPECT_FALSE(DragActive());
-  // The list is itself again: a click selects the item under it, alone.
+  // The list is itself again: a click selects the item under it, alone,
+  // and is a click, with the mouse free.
+  HWND captureAtClick = list->Handle();
+  int clicks = 0;
+  list->OnClick = [&](TObject*) {
+    ++clicks;
+    captureAtClick = GetCapture();
+  };
   ASSERT_TRUE(Click(list->Handle(), ItemPoint(3)));
-  ASSERT_TRUE(WaitFor([&] { return list->Selected() == list->Items()->Item(3); }, 2000));
+  ASSERT_TRUE(WaitFor([&] { return list->Selected() == list->Items()->Item(3) && clicks == 1; }, 2000)) << clicks;
   EXPECT_EQ(list->SelCount(), 1);
+  EXPECT_EQ(captureAtClick, nullptr);
+  EXPECT_EQ(GetCapture(), nullptr);
+}
+
+// The first move after the press lands outside the list's own window: the
+// drag starts all the same (a list that does not capture on the press sees
+// no such move).
+TEST_F(TDragFixture, AFirstMoveOffTheListStillDrags) {
+  RECT header{};
+  GetWindowRect(ListView_GetHeader(list->Handle()), &header);
+  MapWindowPoints(HWND_DESKTOP, list->Handle(), reinterpret_cast<POINT*>(&header), 2);
+  struct Case {
+    const char* name;
+    int item;
+    POINT first;
+  } cases[] = {
+      {"onto the header", 0, POINT{ItemPoint(0).x + 20, (header.top + header.bottom) / 2}},
+      {"onto the tree", 2, NodePoint(accept)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ends.clear();
+    dropSource = nullptr;
+    POINT over = NodePoint(accept);
+    using S = TGestureStep;
+    ASSERT_TRUE(Gesture(list->Handle(), {{S::Move, ItemPoint(c.item)},
+                                         {S::ButtonDown},
+                                         {S::Move, c.first},
+                                         {S::Move, POINT{over.x + 4, over.y}},
+                                         {S::ButtonUp}}));
+    ASSERT_TRUE(WaitFor([&] { return !ends.empty(); }, 3000));
+    EXPECT_EQ(dropSource, list);
+    EXPECT_EQ(dragged, list->Items()->Item(c.item));
+    EXPECT_EQ(ends, std::vector<TObject*>{tree});
+    EXPECT_EQ(GetCapture(), nullptr);
+  }
 }
 
 TEST_F(TDragFixture, ANodeThatRefusesGetsNoDrop) {
