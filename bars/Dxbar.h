@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <typeinfo>
 #include <vector>
 
@@ -1502,8 +1503,10 @@ class TdxBarManager : public TComponent {
   }
   // While customizing: drags a command (link: its placement, none for a
   // new one) onto bars and menus in a modal loop, then moves, copies,
-  // inserts, deletes or changes the group start as the drop says.
-  void DragAndDrop(TdxBarItem* item, TdxBarItemLink* link);
+  // inserts, deletes or changes the group start as the drop says. from is
+  // the screen point of the input that started the drag (none: the
+  // cursor's position).
+  void DragAndDrop(TdxBarItem* item, TdxBarItemLink* link, std::optional<TPoint> from = std::nullopt);
   // Draws the insertion mark at control, or erases it when drawn again.
   void DrawDraggingLine(TdxBarItemControl* control, bool inGroupArea, bool before, bool vertical);
   // Bars hidden because the window of their dock site or form was

@@ -126,8 +126,8 @@ class TCustomdxBarControl : public TCustomControl {
   TdxBarItemControl* ItemAtPos(TPoint p) const;
   bool ItemExists(TdxBarItemControl* control) const;
   bool HasShadow() { return Flat() && dockingStyle_ == dsNone; }
-  // The deepest visible window under the cursor is this one.
-  bool WantMouse();
+  // The deepest visible window at the screen point is this one.
+  bool WantMouse(TPoint screen);
   bool SelectedItemWantsKey(WORD key);
   void SetCursorForMoving(bool value);
   HBRUSH GetBarControlOwnerBrush();

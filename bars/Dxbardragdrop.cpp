@@ -97,16 +97,19 @@ void TdxBarManager::DrawDraggingLine(TdxBarItemControl* control, bool inGroupAre
 
 // ---------------------------------------------------------------- the drag loop and the drop
 
-void TdxBarManager::DragAndDrop(TdxBarItem* item, TdxBarItemLink* link) {
+void TdxBarManager::DragAndDrop(TdxBarItem* item, TdxBarItemLink* link, std::optional<TPoint> from) {
   if (!item || dragging_) return;
   draggingItem_ = item;
   draggingItemLink_ = link;
   dragging_ = true;
+  // The loop goes by the points of the input it takes: on a busy machine
+  // the cursor is already further on when a message is taken.
+  TPoint lastPoint = from ? *from : dxBarSystem()->GetCursorPos();
   TCustomdxBarControl* sourceBar = link ? link->BarControl() : nullptr;
   TPoint grab;
   TRect sourceRect = link ? link->ItemRect() : TRect();
   if (sourceBar && sourceBar->HandleAllocated()) {
-    TPoint c = sourceBar->ScreenToClient(dxBarSystem()->GetCursorPos());
+    TPoint c = sourceBar->ScreenToClient(lastPoint);
     grab = TPoint(c.x - sourceRect.left, c.y - sourceRect.top);
   }
   // The dragged link is gone (its item or bar was freed meanwhile).
@@ -114,7 +117,7 @@ void TdxBarManager::DragAndDrop(TdxBarItem* item, TdxBarItemLink* link) {
 
   // The thread's own key state too: the asynchronous one may lag behind.
   bool ctrlDown = ((dxBarSystem()->GetAsyncKeyState(VK_CONTROL) | dxBarSystem()->GetKeyState(VK_CONTROL)) & 0x8000) != 0;
-  bool ctrlChanged = false, moved = false, dropped = false, cancelled = false;
+  bool ctrlChanged = false, dropped = false, cancelled = false;
   TCursor savedCursor = ScreenCursor();
   HWND capture = GetWindowForMouseCapturing();
   SetCapture(capture);
@@ -127,7 +130,6 @@ void TdxBarManager::DragAndDrop(TdxBarItem* item, TdxBarItemLink* link) {
   bool drawn = false;
   TDropPlace drawnAt;
   std::shared_ptr<const bool> drawnAlive;
-  TPoint lastPoint;
 
   auto draw = [&](const TDropPlace& at) {
     if (TCustomdxBarControl* bar = at.Control->Parent(); bar && bar->HandleAllocated()) UpdateWindow(bar->Handle());
@@ -142,9 +144,7 @@ void TdxBarManager::DragAndDrop(TdxBarItem* item, TdxBarItemLink* link) {
   };
   auto currentPlace = [&]() -> TDropPlace { return Alive(placeAlive) ? place : TDropPlace(); };
 
-  auto moveStep = [&] {
-    moved = true;
-    TPoint p = dxBarSystem()->GetCursorPos();
+  auto moveStep = [&](TPoint p) {
     lastPoint = p;
     HWND w = WindowFromPointDeep(p);
     TCustomdxBarControl* newTarget = nullptr;
@@ -161,7 +161,7 @@ void TdxBarManager::DragAndDrop(TdxBarItem* item, TdxBarItemLink* link) {
       }
       if (!inForm)
         for (int i = 0; i < bars_->Count() && !newTarget; ++i)
-          if (TCustomdxBarControl* c = bars_->Items(i)->Control(); c && c->WantMouse()) newTarget = c;
+          if (TCustomdxBarControl* c = bars_->Items(i)->Control(); c && c->WantMouse(p)) newTarget = c;
     }
     if (newTarget && !newTarget->CanCustomizing()) newTarget = nullptr;
     TDropPlace newPlace;
@@ -245,6 +245,8 @@ void TdxBarManager::DragAndDrop(TdxBarItem* item, TdxBarItemLink* link) {
   };
 
   try {
+    // The place and the cursor from where the drag began, before any move.
+    moveStep(lastPoint);
     dxBarMessageLoop(
         [&](MSG& msg) {
           if (msg.message == WM_KEYDOWN || msg.message == WM_KEYUP) {
@@ -252,13 +254,16 @@ void TdxBarManager::DragAndDrop(TdxBarItem* item, TdxBarItemLink* link) {
               bool down = msg.message == WM_KEYDOWN;
               ctrlChanged = ctrlDown != down;
               ctrlDown = down;
-              moveStep();
+              moveStep(lastPoint);
             } else if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) {
               cancelled = true;
             }
             return true;
           }
           if (msg.message == WM_LBUTTONUP) {
+            // The drop lands where the button came up, also when the only
+            // move taken there was the one that started the drag.
+            moveStep(TPoint(msg.pt));
             dropped = true;
             return true;
           }
@@ -267,7 +272,7 @@ void TdxBarManager::DragAndDrop(TdxBarItem* item, TdxBarItemLink* link) {
             return true;
           }
           if (msg.message == WM_MOUSEMOVE) {
-            moveStep();
+            moveStep(TPoint(msg.pt));
             return true;
           }
           return false;
@@ -287,7 +292,7 @@ void TdxBarManager::DragAndDrop(TdxBarItem* item, TdxBarItemLink* link) {
     if (draggingItemLink_ && !linkGone() && link->Control()) link->Control()->Repaint();
     draggingItemLink_ = nullptr;
   };
-  if (!dropped || !moved || linkGone() || (item != draggingItem_)) {
+  if (!dropped || linkGone() || (item != draggingItem_)) {
     finishDrop();
     return;
   }

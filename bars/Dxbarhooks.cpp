@@ -211,8 +211,9 @@ bool IsCloseTrigger(UINT msg) {
 }
 
 // While customizing, a click that a form disabled by the Customize window
-// would swallow goes to the bar window under the mouse: that window, or
-// none.
+// would swallow goes to the bar window at the message's point: that window,
+// or none. The cursor may have moved on before a busy thread takes the
+// message.
 TCustomdxBarControl* RedirectionTarget(const MOUSEHOOKSTRUCT& info) {
   if (info.wHitTestCode != static_cast<UINT>(HTERROR)) return nullptr;
   auto* form = dynamic_cast<TCustomForm*>(TObjectWindowClass::ObjectOf(info.hwnd));
@@ -224,7 +225,7 @@ TCustomdxBarControl* RedirectionTarget(const MOUSEHOOKSTRUCT& info) {
       GetActiveWindow() != customizing->Handle())
     return nullptr;
   for (int i = 0; i < m->Bars()->Count(); ++i)
-    if (TCustomdxBarControl* c = m->Bars()->Items(i)->Control(); c && c->WantMouse()) return c;
+    if (TCustomdxBarControl* c = m->Bars()->Items(i)->Control(); c && c->WantMouse(TPoint(info.pt))) return c;
   return nullptr;
 }
 

@@ -1087,7 +1087,7 @@ void TdxBarSubMenuControl::MouseMoveMenu(TMessage& msg) {
     StopMenuAnimation(this);
     if (!BarControlExists(self) || !HandleAllocated()) return;
   }
-  if (subItemControl_ && parentBar_ && WantMouse() && parentBar_->SelectedControl() != subItemControl_ &&
+  if (subItemControl_ && parentBar_ && WantMouse(screen) && parentBar_->SelectedControl() != subItemControl_ &&
       parentBar_->ItemExists(subItemControl_)) {
     parentBar_->SetMouseSelectedItem(subItemControl_);
     if (!BarControlExists(self)) return;

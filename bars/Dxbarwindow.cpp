@@ -258,8 +258,8 @@ bool TCustomdxBarControl::ItemExists(TdxBarItemControl* control) const {
   return false;
 }
 
-bool TCustomdxBarControl::WantMouse() {
-  return HandleAllocated() && WindowFromPointDeep(dxBarSystem()->GetCursorPos()) == handle_;
+bool TCustomdxBarControl::WantMouse(TPoint screen) {
+  return HandleAllocated() && WindowFromPointDeep(screen) == handle_;
 }
 
 bool TCustomdxBarControl::SelectedItemWantsKey(WORD key) { return selectedControl_ && selectedControl_->WantsKey(key); }
@@ -706,7 +706,7 @@ void TCustomdxBarControl::MouseMoveMessage(TMessage& msg) {
         TdxBarItem* item = manager_->DraggingItem();
         TdxBarItemLink* link = manager_->DraggingItemLink();
         if (link && link->Control()) link->Control()->ControlInactivate(true);
-        manager_->DragAndDrop(item, link);
+        manager_->DragAndDrop(item, link, ClientToScreen(p));
       }
     }
     return;

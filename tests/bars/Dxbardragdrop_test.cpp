@@ -2,6 +2,7 @@
 // with its main menu, the "Standard" toolbar, a second toolbar "Extra" and
 // an empty floating toolbar, customizing; buttons pressed and dragged with
 // the mouse, Ctrl and Esc from the keyboard.
+#include <functional>
 #include <set>
 
 #include "Menufixture.h"
@@ -14,24 +15,44 @@
 
 namespace {
 
-// The cursors shown while a drag runs, looked at every few milliseconds.
+// Calls a function of the test each time this thread takes a message (a
+// WH_GETMESSAGE hook): what the handling of one message left on the screen
+// is seen before the next is handled, however fast the input comes.
+class TMessageWatch {
+ public:
+  // taken: the message, and whether it was removed from the queue.
+  explicit TMessageWatch(std::function<void(const MSG&, bool)> taken) : taken_(std::move(taken)) {
+    previous_ = current_;
+    current_ = this;
+    hook_ = SetWindowsHookExA(WH_GETMESSAGE, &TMessageWatch::Proc, nullptr, GetCurrentThreadId());
+  }
+  ~TMessageWatch() {
+    UnhookWindowsHookEx(hook_);
+    current_ = previous_;
+  }
+  TMessageWatch(const TMessageWatch&) = delete;
+  TMessageWatch& operator=(const TMessageWatch&) = delete;
+
+ private:
+  static LRESULT CALLBACK Proc(int code, WPARAM w, LPARAM l) {
+    if (code == HC_ACTION && current_ && l) current_->taken_(*reinterpret_cast<const MSG*>(l), w == PM_REMOVE);
+    return CallNextHookEx(nullptr, code, w, l);
+  }
+  static inline TMessageWatch* current_ = nullptr;
+  TMessageWatch* previous_;
+  std::function<void(const MSG&, bool)> taken_;
+  HHOOK hook_;
+};
+
+// The cursors a drag shows, looked at each time a message is taken while it
+// runs.
 struct TCursorWatch {
-  static inline std::set<HCURSOR>* Seen = nullptr;
-  static inline TdxBarManager* Manager = nullptr;
   std::set<HCURSOR> Cursors;
-  UINT_PTR Timer;
-  explicit TCursorWatch(TdxBarManager* m) {
-    Seen = &Cursors;
-    Manager = m;
-    Timer = SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR, DWORD) {
-      if (Seen && Manager && Manager->Dragging()) Seen->insert(GetCursor());
-    });
-  }
-  ~TCursorWatch() {
-    KillTimer(nullptr, Timer);
-    Seen = nullptr;
-    Manager = nullptr;
-  }
+  TMessageWatch Watch;
+  explicit TCursorWatch(TdxBarManager* m)
+      : Watch([this, m](const MSG&, bool) {
+          if (m->Dragging()) Cursors.insert(GetCursor());
+        }) {}
   bool Saw(TCursor c) const { return Cursors.count(CursorHandle(c)) != 0; }
 };
 
@@ -227,6 +248,67 @@ TEST(BarsDragDrop, MovesCopiesAndDeletesButtons) {
   EXPECT_EQ(TCustomizingFrame::Names(standard).back(), "ButtonWrap");
   ASSERT_NE(f.Control(f.Empty, "ButtonCut"), nullptr);
   SaveScreenshot(f.Form->Handle(), "dropped");
+}
+
+namespace {
+
+// A busy thread takes each message when the cursor has gone on: the bars
+// are told it rests at one place all the while.
+class TCursorGoneOn : public TdxBarSystem {
+ public:
+  explicit TCursorGoneOn(POINT at) : at_(at), previous_(dxBarSetSystem(this)) {}
+  ~TCursorGoneOn() override { dxBarSetSystem(previous_); }
+  TCursorGoneOn(const TCursorGoneOn&) = delete;
+  TCursorGoneOn& operator=(const TCursorGoneOn&) = delete;
+  TPoint GetCursorPos() override { return TPoint(at_); }
+
+ private:
+  POINT at_;
+  TdxBarSystem* previous_;
+};
+
+}  // namespace
+
+TEST(BarsDragDrop, TheDragGoesByThePointsOfItsInputNotByTheCursor) {
+  TCustomizingFrame f;
+  TdxBar* standard = f.Form->Standard();
+  TCursorGoneOn gone(CentreOf(f.Form->ClientHandle()));
+  // The press reaches the bar it was given on, and the drop lands where
+  // the button came up.
+  ASSERT_TRUE(f.DragTo(f.At(f.Control(standard, "ButtonSave")), f.At(f.Control(f.Extra, "ButtonPaste"), 6)));
+  EXPECT_EQ(TCustomizingFrame::Names(f.Extra), TNames({"ButtonCopy", "ButtonPaste", "ButtonSave"}));
+  // A small sideways drag is measured from where the drag began.
+  TdxBarItemControl* open = f.Control(standard, "ButtonOpen");
+  ASSERT_NE(open, nullptr);
+  POINT p = f.At(open);
+  ASSERT_TRUE(Warp(p));
+  ASSERT_TRUE(Gesture(f.Front(), {f.Move(p), f.Down(), f.Move(f.At(open, 3)), f.Move(f.At(open, 7)), f.Up()}));
+  EXPECT_EQ(TCustomizingFrame::Names(standard), TNames({"ButtonNew", "|ButtonOpen", "|ButtonUndo", "ButtonWrap", "ButtonCut"}));
+}
+
+TEST(BarsDragDrop, QuickGesturesDrop) {
+  const struct {
+    const char* Name;
+    bool DoubleClick;  // the press pairs with one just before
+    int Steps;         // moves from the press to the drop
+  } cases[] = {
+      {"the move that starts the drag is the last before the release", false, 1},
+      {"a press that makes a double click", true, 2},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.Name);
+    TCustomizingFrame f;
+    POINT from = f.At(f.Control(f.Form->Standard(), "ButtonSave"));
+    POINT to = f.At(f.Control(f.Extra, "ButtonPaste"), 6);
+    std::vector<TGestureStep> steps{f.Move(from), f.Down()};
+    if (k.DoubleClick) steps.insert(steps.end(), {f.Up(), f.Down()});
+    for (int i = 1; i <= k.Steps; ++i)
+      steps.push_back(f.Move(POINT{from.x + (to.x - from.x) * i / k.Steps, from.y + (to.y - from.y) * i / k.Steps}));
+    steps.push_back(f.Up());
+    ASSERT_TRUE(Warp(from));
+    ASSERT_TRUE(Gesture(f.Front(), steps));
+    EXPECT_EQ(TCustomizingFrame::Names(f.Extra), TNames({"ButtonCopy", "ButtonPaste", "ButtonSave"}));
+  }
 }
 
 TEST(BarsDragDrop, ASmallSidewaysDragSetsOrClearsTheGroupStart) {
@@ -459,29 +541,30 @@ TEST(BarsDragDrop, CtrlDuringTheDragDrawsAndErasesTheMarkAtOnce) {
   ASSERT_NE(left, nullptr);
   // Over the left neighbour's trailing half a move changes nothing: no
   // mark. A copy there goes before Open: the mark's stem at Open's leading
-  // edge comes with Ctrl and goes with it, the mouse held still.
-  static TdxBarManager* manager;
-  static POINT stem;
-  static COLORREF samples[3];  // before Ctrl, with Ctrl, after Ctrl
-  static int state;
-  manager = f.Form->Bar1;
+  // edge comes with Ctrl and goes with it, the mouse held still. The stem
+  // is looked at as each message is taken: what the last Ctrl message
+  // handled left there.
+  TdxBarManager* manager = f.Form->Bar1;
   TRect r = TMenuFrame::ScreenRect(open);
-  stem = POINT{r.left + 2, r.top + 5};
-  state = 0;
+  const POINT stem{r.left + 2, r.top + 5};
+  COLORREF samples[3];  // before Ctrl, with Ctrl, after Ctrl
   std::fill(std::begin(samples), std::end(samples), CLR_INVALID);
-  UINT_PTR timer = SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR, DWORD) {
-    if (!manager->Dragging()) return;
-    bool ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
-    if (state == 0 && ctrl) state = 1;
-    if (state == 1 && !ctrl) state = 2;
-    samples[state] = CaptureScreen(RECT{stem.x, stem.y, stem.x + 1, stem.y + 1}).Pixel(0, 0);
-  });
-  POINT from = f.At(open), to = f.At(left, 6);
-  ASSERT_TRUE(Warp(from));
-  ::testing::AssertionResult done =
-      Gesture(f.Front(), {f.Move(from), f.Down(), f.Move(f.At(open, 8)), f.Move(to), f.Key(VK_CONTROL, false),
-                                 f.Key(VK_CONTROL, true), f.Up()});
-  KillTimer(nullptr, timer);
+  int state = 0;
+  ::testing::AssertionResult done = ::testing::AssertionSuccess();
+  {
+    TMessageWatch watch([&](const MSG& msg, bool removed) {
+      if (!manager->Dragging()) return;
+      // Wine shows what was drawn once the thread waits.
+      MsgWaitForMultipleObjectsEx(0, nullptr, 0, QS_ALLINPUT, 0);
+      samples[state] = CaptureScreen(RECT{stem.x, stem.y, stem.x + 1, stem.y + 1}).Pixel(0, 0);
+      if (removed && msg.message == WM_KEYDOWN && msg.wParam == VK_CONTROL && state == 0) state = 1;
+      if (removed && msg.message == WM_KEYUP && msg.wParam == VK_CONTROL && state == 1) state = 2;
+    });
+    POINT from = f.At(open), to = f.At(left, 6);
+    ASSERT_TRUE(Warp(from));
+    done = Gesture(f.Front(), {f.Move(from), f.Down(), f.Move(f.At(open, 8)), f.Move(to), f.Key(VK_CONTROL, false),
+                               f.Key(VK_CONTROL, true), f.Up()});
+  }
   ASSERT_TRUE(done);
   ASSERT_NE(samples[0], CLR_INVALID);
   EXPECT_EQ(samples[1], samples[0] ^ 0xFFFFFFu);

@@ -151,13 +151,15 @@ TResult RunSequence(const std::function<TResult()>& sequence) {
   return result;
 }
 
+// The last press of a click, drag or gesture: a press near it within the
+// double-click time pairs with it, whatever the helper calls them.
 struct TLastClick {
   POINT at{-100000, -100000};
   DWORD tick = 0;
   TMouseButton button = mbLeft;
 } gLastClick;
 
-// Waits out the double-click time when this click would pair with the last.
+// Waits out the double-click time when this press would pair with the last.
 void KeepClicksApart(POINT p, TMouseButton button) {
   const TLastClick& l = gLastClick;
   if (l.button != button) return;
@@ -267,9 +269,11 @@ POINT CentreOf(HWND wnd) {
   if (steps < 1) steps = 1;
   POINT a = ClientPoint(wnd, from.x, from.y), b = ClientPoint(wnd, to.x, to.y);
   KeepClicksApart(a, button);
+  DWORD pressed = 0;
   TResult r = RunSequence([&] {
     if (TResult m = MoveAndSettle(a); !m) return m;
     if (TResult d = SendEvents({MouseInput(DownFlag(button))}, "button down"); !d) return d;
+    pressed = GetTickCount();
     TResult moved = ::testing::AssertionSuccess();
     for (int i = 1; i <= steps && moved; ++i) {
       POINT p{a.x + (b.x - a.x) * i / steps, a.y + (b.y - a.y) * i / steps};
@@ -279,23 +283,36 @@ POINT CentreOf(HWND wnd) {
     TResult up = SendEvents({MouseInput(UpFlag(button))}, "button up");
     return !moved ? moved : up;
   });
-  gLastClick = {};
+  if (pressed) gLastClick = {a, pressed, button};
   return r;
 }
 
 ::testing::AssertionResult Gesture(HWND wnd, const std::vector<TGestureStep>& steps) {
   if (TResult r = BringToFront(wnd); !r) return r;
+  // Where each press goes: the cursor's place, then each move's.
+  POINT at{};
+  GetCursorPos(&at);
+  POINT first = at;
+  for (const TGestureStep& s : steps) {
+    if (s.Kind == TGestureStep::Move) first = ClientPoint(wnd, s.At.x, s.At.y);
+    if (s.Kind != TGestureStep::ButtonDown) continue;
+    KeepClicksApart(first, s.Button);
+    break;
+  }
+  TLastClick pressed;
   TResult r = RunSequence([&] {
     TResult result = ::testing::AssertionSuccess();
     std::vector<TMouseButton> held;
     for (const TGestureStep& s : steps) {
       switch (s.Kind) {
         case TGestureStep::Move:
-          result = MoveAndSettle(ClientPoint(wnd, s.At.x, s.At.y));
+          at = ClientPoint(wnd, s.At.x, s.At.y);
+          result = MoveAndSettle(at);
           break;
         case TGestureStep::ButtonDown:
           result = SendEvents({MouseInput(DownFlag(s.Button))}, "button down");
           held.push_back(s.Button);
+          pressed = {at, GetTickCount(), s.Button};
           break;
         case TGestureStep::ButtonUp:
           result = SendEvents({MouseInput(UpFlag(s.Button))}, "button up");
@@ -312,7 +329,7 @@ POINT CentreOf(HWND wnd) {
     for (TMouseButton b : held) SendEvents({MouseInput(UpFlag(b))}, "button up");
     return result;
   });
-  gLastClick = {};
+  if (pressed.tick) gLastClick = pressed;
   return r;
 }
 

@@ -44,7 +44,8 @@ POINT CentreOf(HWND wnd);
 
 // Presses the button at from (client point of wnd), moves in steps (at least
 // 1) of equal size to to (client point of wnd, may lie outside it), waiting
-// for each move, and releases it there.
+// for each move, and releases it there. Its press is kept apart from the
+// last one as a click's is.
 ::testing::AssertionResult Drag(HWND wnd, POINT from, POINT to, int steps = 8, TMouseButton button = mbLeft);
 
 // One step of a gesture given in one go: a move to a client point of the
@@ -60,7 +61,9 @@ struct TGestureStep {
 // Brings wnd to the front and sends the steps in order from another thread
 // while this one pumps, so a modal loop entered on the way (a drag) gets
 // the rest; a key step is followed by a short pause for it to be handled.
-// A button left down is released at the end.
+// A button left down is released at the end. Its first press is kept apart
+// from the last one as a click's is; the presses within it pair as they
+// come (down, up, down at one place is a double click).
 ::testing::AssertionResult Gesture(HWND wnd, const std::vector<TGestureStep>& steps);
 
 // Types text into the focused window of the foreground window: each
