@@ -494,8 +494,12 @@ void TListItems::Clear() {
   EndUpdate();
 }
 
+// A virtual window hears nothing of the items until the update ends; its
+// redrawing stays on (turning it off and on again costs far more under Wine
+// than the one repaint at the end).
 void TListItems::BeginUpdate() {
-  if (updateCount_++ == 0 && owner_->HandleAllocated()) SendMessageA(owner_->handle_, WM_SETREDRAW, FALSE, 0);
+  if (updateCount_++ == 0 && owner_->HandleAllocated() && !owner_->virtualWindow_)
+    SendMessageA(owner_->handle_, WM_SETREDRAW, FALSE, 0);
 }
 
 void TListItems::EndUpdate() {
@@ -503,7 +507,7 @@ void TListItems::EndUpdate() {
   owner_->SyncWindowCount();
   if (owner_->sortPending_) owner_->SortNow(nullptr, 0);
   if (owner_->HandleAllocated()) {
-    SendMessageA(owner_->handle_, WM_SETREDRAW, TRUE, 0);
+    if (!owner_->virtualWindow_) SendMessageA(owner_->handle_, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(owner_->handle_, nullptr, TRUE);
   }
 }

@@ -269,9 +269,13 @@ TIdleTick IdleTick(bool ready, bool timeOutDisabled, bool keepAlive, int idle, i
 // The bytes of a listing on their way from the data connection to the
 // parse thread.
 struct TListingFeed {
+  // A waiting parse thread is woken for this much at least (each wake costs
+  // the writer a round trip to the system under Wine).
+  static constexpr size_t kWakeBytes = 64 * 1024;
   std::mutex Lock;
   std::condition_variable Wake;
   std::string Pending;
+  bool Waiting = false;
   // Every byte is in; the parse is no longer wanted.
   bool Ended = false;
   bool Stopped = false;
@@ -325,11 +329,13 @@ class TFormMdi::TListingTap : public TStream {
       return put;
     }
     position_ += count;
+    bool wake = false;
     {
       std::lock_guard lock(feed_->Lock);
       if (!feed_->Stopped) feed_->Pending.append(static_cast<const char*>(buffer), static_cast<size_t>(count));
+      wake = feed_->Waiting && feed_->Pending.size() >= TListingFeed::kWakeBytes;
     }
-    feed_->Wake.notify_one();
+    if (wake) feed_->Wake.notify_one();
     return count;
   }
   int64_t Read(void*, int64_t) override { return 0; }
@@ -1130,15 +1136,9 @@ void TFormMdi::StopListing() {
 
 void TFormMdi::ClearListItems() {
   for (TPTListView* l : {RemoteDirs, RemoteFiles}) {
-    if (l->HandleAllocated()) SendMessageA(l->Handle(), WM_SETREDRAW, FALSE, 0);
     l->Items()->Clear();
     TDirParser::FreeItemData(l);
   }
-  for (TPTListView* l : {RemoteDirs, RemoteFiles})
-    if (l->HandleAllocated()) {
-      SendMessageA(l->Handle(), WM_SETREDRAW, TRUE, 0);
-      InvalidateRect(l->Handle(), nullptr, TRUE);
-    }
 }
 
 void TFormMdi::ClearRemoteLists() {
@@ -1188,7 +1188,11 @@ void TFormMdi::StartListingJob(bool fed) {
       for (bool ended = false; !ended;) {
         {
           std::unique_lock lock(feed.Lock);
-          feed.Wake.wait(lock, [&] { return feed.Stopped || feed.Ended || !feed.Pending.empty(); });
+          feed.Waiting = true;
+          feed.Wake.wait(lock, [&] {
+            return feed.Stopped || feed.Ended || feed.Pending.size() >= TListingFeed::kWakeBytes;
+          });
+          feed.Waiting = false;
           if (feed.Stopped) return;
           block.swap(feed.Pending);
           feed.Pending.clear();
