@@ -110,9 +110,13 @@ bool Idle(TFormMdi* child) {
   return !child->Busy() && !child->ListingPending() && child->Ftp1->ClientState() == ftpReady;
 }
 
-// Runs step while probing; false when it did not end in time.
+// Runs step while probing; false when it did not end in time. The step
+// starts from a settled window: what the previous step left to paint is
+// painted first, so it is not counted.
 bool Measure(HWND main, const char* name, int64_t& amount, const std::function<bool()>& start,
              const std::function<bool()>& done, const std::function<int64_t()>& result) {
+  RedrawWindow(main, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  PumpUntil(nullptr, DeadlineAfter(200));
   gWorst = 0;
   gProbes = 0;
   double t0, t1;
