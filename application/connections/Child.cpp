@@ -346,10 +346,12 @@ class TFormMdi::TListingTap : public TStream {
   ~TListingTap() override { End(); }
 
  private:
+  // A file that cannot be made fails the write, which the component reports.
   bool Open() {
     try {
       stream_.reset(new TFileStream(file_, fmCreate | fmShareDenyNone));
     } catch (Exception&) {
+      LogException(nullptr);
       failed_ = true;
     }
     return !failed_;
