@@ -387,19 +387,25 @@ class TMemoStrings : public TStrings {
     String t = memo_->Text();
     lines_.clear();
     starts_.clear();
+    SplitAppended(t, 0);
+    length_ = t.size();
+    trailingBreak_ = EndsInBreak(t);
+    valid_ = true;
+  }
+
+  // The lines of t, which starts a line at byte offset at of the text.
+  void SplitAppended(const String& t, size_t at) const {
     size_t i = 0, n = t.size();
     while (i < n) {
       size_t start = i;
       while (i < n && t[i] != '\r' && t[i] != '\n') ++i;
-      starts_.push_back(start);
+      starts_.push_back(at + start);
       lines_.push_back(t.substr(start, i - start));
       if (i < n && t[i] == '\r') ++i;
       if (i < n && t[i] == '\n') ++i;
     }
-    length_ = n;
-    trailingBreak_ = n > 0 && (t[n - 1] == '\r' || t[n - 1] == '\n');
-    valid_ = true;
   }
+  static bool EndsInBreak(const String& t) { return !t.empty() && (t.back() == '\r' || t.back() == '\n'); }
 
   // Replaces the bytes [from, to) of the text with s.
   void Replace(size_t from, size_t to, const String& s, bool append) {
@@ -431,23 +437,18 @@ class TMemoStrings : public TStrings {
       valid_ = false;
       return;
     }
-    // A line with breaks in it is more than one line: they are split again.
+    // The appended lines (a line with breaks in it is several) start after
+    // the break that ended the text or that the append put first. An LF
+    // first could make one break with a CR that ended the text: read again.
     const bool leadingBreak = s.compare(0, 2, "\r\n") == 0 && !trailingBreak_ && length_ > 0;
-    const String body = leadingBreak ? s.substr(2) : s.substr(0, s.size() - 2);
-    if (body.find_first_of("\r\n") != String::npos) {
+    const size_t skip = leadingBreak ? 2 : 0;
+    if (!leadingBreak && length_ > 0 && s[0] == '\n') {
       valid_ = false;
       return;
     }
-    if (leadingBreak) {
-      starts_.push_back(length_ + 2);
-      lines_.push_back(s.substr(2));
-      trailingBreak_ = false;
-    } else {
-      starts_.push_back(length_);
-      lines_.push_back(s.substr(0, s.size() - 2));
-      trailingBreak_ = true;
-    }
+    SplitAppended(s.substr(skip), length_ + skip);
     length_ += s.size();
+    trailingBreak_ = EndsInBreak(s);
   }
 
   TCustomMemo* memo_;

@@ -19,10 +19,17 @@ constexpr UINT WM_LISTING_PARSED = WM_USER + 20;
 constexpr UINT WM_LISTING_FILL = WM_USER + 21;
 // The selection of a list changed: the actions follow once.
 constexpr UINT WM_SELECTION_CHANGED = WM_USER + 22;
-// Log lines wait to reach the memo.
+// Log lines and status texts wait to reach the memo and the host.
 constexpr UINT WM_LOG_FLUSH = WM_USER + 23;
 // The lists of a raw LIST are full: its listing window opens.
 constexpr UINT WM_SHOW_LISTING = WM_USER + 24;
+
+// The log and the status texts reach the screen at most this often while
+// they keep coming: under Wine every append to the memo costs time in
+// proportion to all its text, and every status text a repaint of the
+// host's status bar. The timer that waits out the rest of the interval.
+constexpr uint64_t kDisplayInterval = 100;
+constexpr UINT_PTR kDisplayTimer = 0x4E44;
 
 // Rows added between two checks of the time, and the time a slice takes
 // at most before the window handles its other messages.
@@ -818,24 +825,55 @@ void TFormMdi::EndBusy() {
                                                       CloseB, ReconB})
     c->SetCursor(crDefault);
   DirCombo->SetEnabled(true);
+  // The end of an operation shows at once, whatever waited.
+  FlushLog();
 }
 
 // ---------------------------------------------------------------- log and status
 
 void TFormMdi::AddLog(const String& text) {
   LogLines->Add(text);
-  // The memo takes the lines of one turn of the message loop at once: each
-  // change of its text costs time in proportion to all of it.
   pendingLog_.push_back(text);
-  if (logPosted_) return;
-  if (HandleAllocated() && PostMessageA(Handle(), WM_LOG_FLUSH, 0, 0))
-    logPosted_ = true;
-  else
-    FlushLog();
+  ScheduleFlush();
+}
+
+void TFormMdi::SetStatus(int panel, const String& text) {
+  if (!host_ || panel < 0 || panel >= static_cast<int>(std::size(pendingStatus_))) return;
+  pendingStatus_[panel] = text;
+  ScheduleFlush();
+}
+
+void TFormMdi::ScheduleFlush() {
+  if (flushPosted_) return;
+  if (HandleAllocated()) {
+    // The first change after a pause shows at the next turn of the message
+    // loop. Later ones wait for the rest of the interval: the change that
+    // finds it over posts the flush (a timer's message waits behind every
+    // other), the timer serves when none follows.
+    uint64_t since = GetTickCount64() - lastFlush_;
+    if (since >= kDisplayInterval) {
+      flushPosted_ = PostMessageA(Handle(), WM_LOG_FLUSH, 0, 0) != FALSE;
+      if (flushPosted_) return;
+    } else {
+      if (!flushTimer_)
+        flushTimer_ = SetTimer(Handle(), kDisplayTimer, static_cast<UINT>(kDisplayInterval - since), nullptr) != 0;
+      if (flushTimer_) return;
+    }
+  }
+  FlushLog();
 }
 
 void TFormMdi::FlushLog() {
-  logPosted_ = false;
+  flushPosted_ = false;
+  if (flushTimer_) {
+    flushTimer_ = false;
+    if (HandleAllocated()) KillTimer(Handle(), kDisplayTimer);
+  }
+  lastFlush_ = GetTickCount64();
+  // A closing window's texts would land on another window's panels.
+  for (size_t panel = 0; panel < std::size(pendingStatus_); ++panel)
+    if (std::optional<String> text = std::exchange(pendingStatus_[panel], std::nullopt); text && !closing_ && host_)
+      host_->ChildStatusText(this, static_cast<int>(panel), *text);
   if (pendingLog_.empty()) return;
   String text;
   for (const String& line : pendingLog_) {
@@ -844,10 +882,6 @@ void TFormMdi::FlushLog() {
   }
   pendingLog_.clear();
   MemoInfo->Lines()->Add(text);
-}
-
-void TFormMdi::SetStatus(int panel, const String& text) {
-  if (TConnectionHost* host = host_) host->ChildStatusText(this, panel, text);
 }
 
 void TFormMdi::LogWinsockInfo() {
@@ -1293,6 +1327,12 @@ void TFormMdi::Dispatch(TMessage& msg) {
       return;
     case WM_LOG_FLUSH:
       FlushLog();
+      return;
+    case WM_TIMER:
+      if (msg.WParam == kDisplayTimer)
+        FlushLog();
+      else
+        TForm::Dispatch(msg);
       return;
     case WM_SHOW_LISTING:
       if (!closing_) ShowListingWindow();

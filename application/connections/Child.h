@@ -17,6 +17,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "application/connections/Parser2.h"
@@ -225,9 +226,13 @@ class TFormMdi : public TForm, public TConnectionWindow {
   // An operation or the login runs (from BeginBusy to EndBusy).
   bool Busy() const { return busy_; }
   // Appends to LogLines at once, to MemoInfo when the window next handles
-  // its messages.
+  // its messages (at most every 100 ms while lines keep coming, and at
+  // every EndBusy).
   void AddLog(const String& text);
+  // The waiting log lines to the memo, the waiting status texts to the host.
   void FlushLog();
+  // Panel 0..2 of the host's status bar; the text reaches the host as the
+  // log reaches the memo.
   void SetStatus(int panel, const String& text);
   void ResetTransferPanel();
   void ClearRemoteLists();
@@ -390,6 +395,8 @@ class TFormMdi : public TForm, public TConnectionWindow {
   // or the abort's end); false for any other request.
   bool ListingEndStep(TFtpRequest request);
   void DetachClient();
+  // A flush of the log and status texts, posted or timed.
+  void ScheduleFlush();
   // ---- raw commands
   // Starts a raw command: false when none may start now.
   bool StartRawCommand();
@@ -459,7 +466,11 @@ class TFormMdi : public TForm, public TConnectionWindow {
   bool closing_ = false;
   bool selectionPosted_ = false;
   std::vector<String> pendingLog_;
-  bool logPosted_ = false;
+  std::optional<String> pendingStatus_[3];
+  // A flush is posted; its timer runs; the tick count of the last flush.
+  bool flushPosted_ = false;
+  bool flushTimer_ = false;
+  uint64_t lastFlush_ = 0;
 
   std::unique_ptr<TBatchRun> batch_;
   std::unique_ptr<TListingJob> job_;
