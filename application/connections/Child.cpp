@@ -1533,12 +1533,9 @@ void TFormMdi::DownloadRequestDone(TObject*, TFtpRequest request, WORD error) {
       EndCancelledTransfer(false);
       return;
     }
+    // Some servers refuse SIZE (in ASCII mode).
     if (request == ftpSizeAsync && Ftp1->GetConnected()) {
-      // Some servers refuse SIZE (in ASCII mode): the listing's size, or none.
-      TransferSize = std::max<int64_t>(listingSize_, 0);
-      sizeKnown_ = listingSize_ >= 0;
-      ShowDownloadStart(0);
-      Ftp1->GetAsync();
+      if (TakeDownloadSize(error)) StartDownload();
       return;
     }
     RequestFailed(Ftp1->ErrorMessage());
@@ -1557,14 +1554,7 @@ void TFormMdi::DownloadRequestDone(TObject*, TFtpRequest request, WORD error) {
       Ftp1->SizeAsync();
       break;
     case ftpSizeAsync:
-      if (cancelled_) {
-        EndCancelledTransfer(false);
-        break;
-      }
-      TransferSize = Ftp1->SizeReply();
-      sizeKnown_ = true;
-      ShowDownloadStart(0);
-      Ftp1->GetAsync();
+      if (TakeDownloadSize(error)) StartDownload();
       break;
     case ftpGetAsync:
       if (host) host->LocalFilesChanged();
@@ -1633,23 +1623,49 @@ String TFormMdi::PanelPath(const String& path) {
 }
 
 void TFormMdi::ShowUploadStart(int64_t position) {
+  ShowTransferStart("Uploading: " + PanelPath(Ftp1->LocalFileName()),
+                    "As File: " + CurrentDir + "/" + Ftp1->HostFileName(), position);
+}
+
+void TFormMdi::ShowDownloadStart(int64_t position) {
+  ShowTransferStart("Downloading: " + CurrentDir + "/" + Ftp1->HostFileName(),
+                    "As File: " + PanelPath(Ftp1->LocalFileName()), position);
+}
+
+void TFormMdi::ShowTransferStart(const String& from, const String& to, int64_t position) {
   TransferDone = 0;
   Prog1->SetPosition(sizeKnown_ && TransferSize > 0 ? static_cast<int>(position * 1000 / TransferSize) : 0);
-  TransferFile->SetCaption("Uploading: " + PanelPath(Ftp1->LocalFileName()));
-  AsFile->SetCaption("As File: " + CurrentDir + "/" + Ftp1->HostFileName());
+  TransferFile->SetCaption(from);
+  AsFile->SetCaption(to + BatchCount());
+  // The file before it in a batch may have left them.
+  Timer->SetCaption("");
+  Percent->SetCaption("");
   Timer1->Tag = 1;
   Timer1->SetEnabled(true);
   ShowTransferProgress();
 }
 
-void TFormMdi::ShowDownloadStart(int64_t position) {
-  TransferDone = 0;
-  Prog1->SetPosition(sizeKnown_ && TransferSize > 0 ? static_cast<int>(position * 1000 / TransferSize) : 0);
-  TransferFile->SetCaption("Downloading: " + CurrentDir + "/" + Ftp1->HostFileName());
-  AsFile->SetCaption("As File: " + PanelPath(Ftp1->LocalFileName()));
-  Timer1->Tag = 1;
-  Timer1->SetEnabled(true);
-  ShowTransferProgress();
+bool TFormMdi::TakeDownloadSize(WORD error) {
+  if (cancelled_ || (batch_ && batch_->Cancelled)) {
+    if (batch_)
+      StopBatch("");
+    else
+      EndCancelledTransfer(false);
+    return false;
+  }
+  if (error == 0) {
+    TransferSize = Ftp1->SizeReply();
+    sizeKnown_ = true;
+  } else {
+    TransferSize = std::max<int64_t>(listingSize_, 0);
+    sizeKnown_ = listingSize_ >= 0;
+  }
+  return true;
+}
+
+void TFormMdi::StartDownload() {
+  ShowDownloadStart(0);
+  Ftp1->GetAsync();
 }
 
 void TFormMdi::ShowTransferProgress() {
@@ -2082,8 +2098,7 @@ void TFormMdi::ResumeDownloadSized() {
   }
   // Nothing local yet: a plain download.
   if (ResumeOffset == 0) {
-    ShowDownloadStart(0);
-    Ftp1->GetAsync();
+    StartDownload();
     return;
   }
   Ftp1->SetRestartOffset(ResumeOffset);
@@ -2097,11 +2112,9 @@ void TFormMdi::ResumeDownloadRequestDone(TObject*, TFtpRequest request, WORD err
       EndCancelledTransfer(false);
       return;
     }
+    // A server that refuses SIZE: the listing's size is the total.
     if (request == ftpSizeAsync && Ftp1->GetConnected()) {
-      // A server that refuses SIZE: the listing's size is the total.
-      TransferSize = std::max<int64_t>(listingSize_, 0);
-      sizeKnown_ = listingSize_ >= 0;
-      ResumeDownloadSized();
+      if (TakeDownloadSize(error)) ResumeDownloadSized();
       return;
     }
     RequestFailed(Ftp1->ErrorMessage());
@@ -2118,13 +2131,7 @@ void TFormMdi::ResumeDownloadRequestDone(TObject*, TFtpRequest request, WORD err
       Ftp1->SizeAsync();
       break;
     case ftpSizeAsync:
-      if (cancelled_) {
-        EndCancelledTransfer(false);
-        break;
-      }
-      TransferSize = Ftp1->SizeReply();
-      sizeKnown_ = true;
-      ResumeDownloadSized();
+      if (TakeDownloadSize(error)) ResumeDownloadSized();
       break;
     case ftpRestGetAsync:
     case ftpGetAsync:
@@ -2545,6 +2552,8 @@ void TFormMdi::SendRETR(const String& name) {
   Transferring = true;
   TransferSize = 0;
   sizeKnown_ = false;
+  // No listing tells its size.
+  listingSize_ = -1;
   Ftp1->SetHostFileName(name);
   Ftp1->SetLocalFileName(path);
   CancelB->OnClick = {this, &TFormMdi::CancelTransfer};
@@ -2581,10 +2590,7 @@ void TFormMdi::RawCommandRequestDone(TObject*, TFtpRequest request, WORD error) 
     }
     // A server without SIZE: the file comes without a known size.
     if (request == ftpSizeAsync && Ftp1->GetConnected()) {
-      TransferSize = 0;
-      sizeKnown_ = false;
-      ShowDownloadStart(0);
-      Ftp1->GetAsync();
+      if (TakeDownloadSize(error)) StartDownload();
       return;
     }
     ShowListingAfter = RawStorPending = false;
@@ -2633,14 +2639,7 @@ void TFormMdi::RawCommandRequestDone(TObject*, TFtpRequest request, WORD error) 
       }
       break;
     case ftpSizeAsync:
-      if (cancelled_) {
-        EndCancelledTransfer(false);
-        break;
-      }
-      TransferSize = Ftp1->SizeReply();
-      sizeKnown_ = true;
-      ShowDownloadStart(0);
-      Ftp1->GetAsync();
+      if (TakeDownloadSize(error)) StartDownload();
       break;
     case ftpGetAsync:
       if (host) host->LocalFilesChanged();
@@ -2891,7 +2890,6 @@ void TFormMdi::BatchUploadRequestDone(TObject*, TFtpRequest request, WORD error)
         StopBatch("");
       } else if (PrepareNextBatchFile()) {
         ShowUploadStart(0);
-        BatchProgress();
         Ftp1->PutAsync();
       } else {
         FinishBatch();
@@ -2921,7 +2919,6 @@ void TFormMdi::BatchUploadRequestDone(TObject*, TFtpRequest request, WORD error)
         StopBatch("");
       } else if (PrepareNextBatchFile()) {
         ShowUploadStart(0);
-        BatchProgress();
         Ftp1->PutAsync();
       } else {
         FinishBatch();
@@ -2936,7 +2933,6 @@ void TFormMdi::BatchUploadRequestDone(TObject*, TFtpRequest request, WORD error)
         StopBatch("");
       } else if (PrepareNextBatchFile()) {
         ShowUploadStart(0);
-        BatchProgress();
         Ftp1->PutAsync();
       } else {
         FinishBatch();
@@ -3151,13 +3147,9 @@ void TFormMdi::BatchDownloadRequestDone(TObject*, TFtpRequest request, WORD erro
       StopBatch("");
       return;
     }
+    // A server that refuses SIZE.
     if (request == ftpSizeAsync && Ftp1->GetConnected()) {
-      // A server that refuses SIZE: the listing's size, or none.
-      TransferSize = std::max<int64_t>(listingSize_, 0);
-      sizeKnown_ = listingSize_ >= 0;
-      ShowDownloadStart(0);
-      BatchProgress();
-      Ftp1->GetAsync();
+      if (TakeDownloadSize(error)) StartDownload();
       return;
     }
     StopBatch(Ftp1->ErrorMessage());
@@ -3191,33 +3183,30 @@ void TFormMdi::BatchDownloadRequestDone(TObject*, TFtpRequest request, WORD erro
       break;
     case ftpTypeSetAsync:
     case ftpGetAsync:
+      // The panel and its timer go on to the next file of the folder.
       if (request == ftpGetAsync) {
         Transferring = false;
         ++b.Done;
-        ResetTransferPanel();
-        Timer1->SetEnabled(false);
-        Timer1->Tag = 1;
       }
       if (cancelled_ || b.Cancelled) {
         StopBatch("");
       } else if (PrepareNextBatchDownload()) {
-        ShowDownloadStart(0);
-        BatchProgress();
-        Ftp1->SizeAsync();
+        // The row was listed a moment ago: its size in bytes is what SIZE
+        // would answer. A row without one (blocks, say) asks.
+        if (listingSize_ >= 0) {
+          TransferSize = listingSize_;
+          sizeKnown_ = true;
+          StartDownload();
+        } else {
+          Ftp1->SizeAsync();
+        }
       } else if (batch_ && !batch_->Ending) {
+        ResetTransferPanel();
         NextBatchDownloadDir();
       }
       break;
     case ftpSizeAsync:
-      if (cancelled_ || b.Cancelled) {
-        StopBatch("");
-        break;
-      }
-      TransferSize = Ftp1->SizeReply();
-      sizeKnown_ = true;
-      ShowDownloadStart(0);
-      BatchProgress();
-      Ftp1->GetAsync();
+      if (TakeDownloadSize(error)) StartDownload();
       break;
     case ftpRqAbort:
       RequestAborted();
@@ -3280,7 +3269,7 @@ bool TFormMdi::PrepareNextBatchDelete() {
   if (BatchFiles->Count() > 0) BatchFiles->Delete(0);
   Ftp1->SetHostFileName(name);
   TransferFile->SetCaption("Deleting: " + JoinRemote(b.Current.Remote, name));
-  BatchProgress();
+  ShowDeleteCount();
   return true;
 }
 
@@ -3296,7 +3285,7 @@ bool TFormMdi::PrepareNextRemoveDir() {
     Transferring = false;
     Ftp1->SetHostFileName(path);
     TransferFile->SetCaption("Deleting: " + path);
-    BatchProgress();
+    ShowDeleteCount();
     return true;
   }
   Ftp1->Tag = 0;
@@ -3381,22 +3370,22 @@ void TFormMdi::BatchDeleteRequestDone(TObject*, TFtpRequest request, WORD error)
   }
 }
 
-void TFormMdi::BatchProgress() {
-  if (!batch_) return;
-  TBatchRun& b = *batch_;
+String TFormMdi::BatchCount() const {
+  if (!batch_) return String();
+  const TBatchRun& b = *batch_;
   switch (b.Kind) {
     case TBatchRun::bkUpload:
-      AsFile->SetCaption(AsFile->Caption() + "   (file " + IntToStr(b.Done + b.Skipped + 1) + " of " +
-                         IntToStr(b.Total) + ")");
-      break;
+      return "   (file " + IntToStr(b.Done + b.Skipped + 1) + " of " + IntToStr(b.Total) + ")";
     case TBatchRun::bkDownload:
-      AsFile->SetCaption(AsFile->Caption() + "   (" + IntToStr(b.Done) + " files, " + IntToStr(b.Folders) +
-                         " folders so far)");
-      break;
+      return "   (" + IntToStr(b.Done) + " files, " + IntToStr(b.Folders) + " folders so far)";
     case TBatchRun::bkDelete:
-      AsFile->SetCaption("Files removed: " + IntToStr(b.Done));
       break;
   }
+  return String();
+}
+
+void TFormMdi::ShowDeleteCount() {
+  if (batch_) AsFile->SetCaption("Files removed: " + IntToStr(batch_->Done));
 }
 
 void TFormMdi::BatchCancelClick(TObject* sender) {

@@ -267,6 +267,12 @@ class TFormMdi : public TForm, public TConnectionWindow {
   void SendKeepAlive(bool send);
   void ShowUploadStart(int64_t position);
   void ShowDownloadStart(int64_t position);
+  // The steps every download shares. The SIZE of the file answered (error
+  // 0) or refused: the total is the reply's, or the listing's size (none:
+  // unknown). False when a cancel came meanwhile and ended the chain.
+  bool TakeDownloadSize(WORD error);
+  // The RETR of the file prepared, the panel showing it.
+  void StartDownload();
   void ShowTransferProgress();
   void CancelTransfer(TObject* sender);
   // The size of the current file is known (SIZE, the file itself, or the
@@ -368,6 +374,9 @@ class TFormMdi : public TForm, public TConnectionWindow {
   void ListingFilled(WPARAM generation);
   // The shortened local path for the panel.
   String PanelPath(const String& path);
+  // The panel at the start of a file: what goes where, and the bytes done
+  // (a resume's offset).
+  void ShowTransferStart(const String& from, const String& to, int64_t position);
   // Ends a cancelled transfer's chain: nothing more starts; an upload still
   // reads the directory again.
   void EndCancelledTransfer(bool upload);
@@ -431,7 +440,10 @@ class TFormMdi : public TForm, public TConnectionWindow {
   // Ends the run: a stop (error text, or a cancel with ""), or done.
   void StopBatch(const String& error);
   void FinishBatch();
-  void BatchProgress();
+  // The panel's count of an upload or download batch ("" otherwise), after
+  // the target; the count of a delete.
+  String BatchCount() const;
+  void ShowDeleteCount();
   // The directory a row of the folder list changes into, as its double
   // click does: a link's target (its name when it has none).
   static String RowDir(TListItem* item);

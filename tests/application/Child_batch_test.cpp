@@ -24,7 +24,8 @@ std::vector<String> Concat(std::vector<String> a, const std::vector<String>& b) 
 // The steps of a directory the walk enters: CWD, PWD, LIST.
 std::vector<String> Enter(const String& path) { return {"CWD " + path, "PWD", "PASV", "LIST"}; }
 
-std::vector<String> Fetch(const String& name) { return {"SIZE " + name, "PASV", "RETR " + name}; }
+// A file the listing gives the size of; one it does not is asked for it first.
+std::vector<String> Fetch(const String& name) { return {"PASV", "RETR " + name}; }
 
 ::testing::AssertionResult ClickButton(TSpeedButton* b) {
   return Click(b->Parent()->Handle(), POINT{b->Left() + b->Width() / 2, b->Top() + b->Height() / 2});
@@ -201,7 +202,9 @@ TEST_F(ChildBatch, DownloadWalksByAbsolutePathsAndEndsAtTheStart) {
   TFtpScript script;
   script.Tree.Folders = {"/home", "/home/docs", "/home/docs/in", "/home/empty"};
   script.Tree.Files = {{"/home/top.txt", "top"}, {"/home/docs/d.txt", "dd"}, {"/home/docs/in/i.txt", "iii"}};
-  // A refused SIZE: the file comes all the same.
+  // A row without a size in bytes: SIZE asks, is refused, and the file
+  // comes all the same.
+  script.Tree.Rows["/home/docs"] = {{"d.txt", "-rw-r--r--    1 ftp      ftp      - Jan 12  2020 d.txt\r\n"}};
   script.Replies["SIZE"] = {"550 Could not get file size.\r\n"};
   TFormMdi* child = Connect(script);
   ASSERT_NE(child, nullptr);
@@ -212,12 +215,13 @@ TEST_F(ChildBatch, DownloadWalksByAbsolutePathsAndEndsAtTheStart) {
   ASSERT_TRUE(WaitIdle(child));
   std::vector<String> want;
   for (const auto& part : {Enter("/home"), {"TYPE I"}, Fetch("top.txt"), Enter("/home/docs"), {"TYPE I"},
-                           Fetch("d.txt"), Enter("/home/docs/in"), {"TYPE I"}, Fetch("i.txt"), Enter("/home/empty"),
-                           Enter("/home")})
+                           Concat({"SIZE d.txt"}, Fetch("d.txt")), Enter("/home/docs/in"), {"TYPE I"}, Fetch("i.txt"),
+                           Enter("/home/empty"), Enter("/home")})
     want = Concat(want, part);
   EXPECT_EQ(Sent(), want);
   EXPECT_EQ(LocalTree(local),
             (std::vector<String>{"docs\\", "docs\\d.txt", "docs\\in\\", "docs\\in\\i.txt", "empty\\", "top.txt"}));
+  EXPECT_EQ(ReadFileBytes(local + "\\docs\\d.txt"), "dd");
   EXPECT_EQ(ReadFileBytes(local + "\\docs\\in\\i.txt"), "iii");
   EXPECT_EQ(ReadFileBytes(local + "\\top.txt"), "top");
   EXPECT_EQ(child->CurrentDir, "/home");

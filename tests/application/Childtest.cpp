@@ -86,9 +86,10 @@ String TFtpScriptServer::TreeListing(const String& dir) const {
   String listing;
   for (const String& f : t.Folders)
     if (f != dir && f != "/" && ParentOf(f) == dir) listing += UnixLine(NameOf(f), 512, true);
-  for (const auto& [path, bytes] : t.Files)
-    if (ParentOf(path) == dir) listing += UnixLine(NameOf(path), static_cast<int64_t>(bytes.size()));
   auto rows = t.Rows.find(dir);
+  for (const auto& [path, bytes] : t.Files)
+    if (ParentOf(path) == dir && (rows == t.Rows.end() || rows->second.count(NameOf(path)) == 0))
+      listing += UnixLine(NameOf(path), static_cast<int64_t>(bytes.size()));
   if (rows != t.Rows.end())
     for (const auto& [name, line] : rows->second) listing += line;
   return listing;

@@ -67,7 +67,7 @@ struct TFtpScript {
   // paths relative to the server's directory (at first "/home") or
   // absolute. Folders and files by absolute path; Rows: lines a folder's
   // LIST adds as they are (links, pipes, odd names), by the entry's name,
-  // which DELE takes away.
+  // which DELE takes away; a file's row stands in for its usual line.
   struct TTree {
     std::set<String> Folders;
     std::map<String, String> Files;
