@@ -2014,6 +2014,10 @@ void TGraphicControl::PaintParentBackground(HDC dc) {
 
 void TGraphicControl::Dispatch(TMessage& msg) {
   switch (msg.Msg) {
+    case WM_SETTEXT:
+      text_ = msg.LParam ? reinterpret_cast<const char*>(msg.LParam) : "";
+      TCustomControl::Dispatch(msg);
+      return;
     case WM_ERASEBKGND:
       if (transparent_)
         PaintParentBackground(reinterpret_cast<HDC>(msg.WParam));

@@ -608,6 +608,9 @@ class TGraphicControl : public TCustomControl {
   explicit TGraphicControl(TComponent* owner);
   bool CanFocus() const override { return false; }
   void SetFocus() override {}
+  // Only WM_SETTEXT changes the window's text, and it keeps the stored
+  // text in step: the text is read without asking the window.
+  String Text() const override { return text_; }
 
  protected:
   void CreateParams(TCreateParams& params) override;

@@ -208,6 +208,12 @@ TEST(Label, AutoSizeFollowsTheCaption) {
   // An empty caption keeps one line's height.
   plain->SetCaption("");
   EXPECT_EQ(plain->Height(), lineHeight);
+  // The caption and the window's text are one, whichever side sets it.
+  char text[64] = {};
+  GetWindowTextA(right->Handle(), text, sizeof text);
+  EXPECT_STREQ(text, "Longer right caption");
+  SetWindowTextA(fixed->Handle(), "Set on the window");
+  EXPECT_EQ(fixed->Caption(), "Set on the window");
 }
 
 // The auto size keeps room for glyphs drawn wider than their measured
