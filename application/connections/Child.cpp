@@ -3191,15 +3191,7 @@ void TFormMdi::BatchDownloadRequestDone(TObject*, TFtpRequest request, WORD erro
       if (cancelled_ || b.Cancelled) {
         StopBatch("");
       } else if (PrepareNextBatchDownload()) {
-        // The row was listed a moment ago: its size in bytes is what SIZE
-        // would answer. A row without one (blocks, say) asks.
-        if (listingSize_ >= 0) {
-          TransferSize = listingSize_;
-          sizeKnown_ = true;
-          StartDownload();
-        } else {
-          Ftp1->SizeAsync();
-        }
+        Ftp1->SizeAsync();
       } else if (batch_ && !batch_->Ending) {
         ResetTransferPanel();
         NextBatchDownloadDir();

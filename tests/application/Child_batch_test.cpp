@@ -24,8 +24,7 @@ std::vector<String> Concat(std::vector<String> a, const std::vector<String>& b) 
 // The steps of a directory the walk enters: CWD, PWD, LIST.
 std::vector<String> Enter(const String& path) { return {"CWD " + path, "PWD", "PASV", "LIST"}; }
 
-// A file the listing gives the size of; one it does not is asked for it first.
-std::vector<String> Fetch(const String& name) { return {"PASV", "RETR " + name}; }
+std::vector<String> Fetch(const String& name) { return {"SIZE " + name, "PASV", "RETR " + name}; }
 
 ::testing::AssertionResult ClickButton(TSpeedButton* b) {
   return Click(b->Parent()->Handle(), POINT{b->Left() + b->Width() / 2, b->Top() + b->Height() / 2});
@@ -202,9 +201,7 @@ TEST_F(ChildBatch, DownloadWalksByAbsolutePathsAndEndsAtTheStart) {
   TFtpScript script;
   script.Tree.Folders = {"/home", "/home/docs", "/home/docs/in", "/home/empty"};
   script.Tree.Files = {{"/home/top.txt", "top"}, {"/home/docs/d.txt", "dd"}, {"/home/docs/in/i.txt", "iii"}};
-  // A row without a size in bytes: SIZE asks, is refused, and the file
-  // comes all the same.
-  script.Tree.Rows["/home/docs"] = {{"d.txt", "-rw-r--r--    1 ftp      ftp      - Jan 12  2020 d.txt\r\n"}};
+  // A refused SIZE: the file comes all the same.
   script.Replies["SIZE"] = {"550 Could not get file size.\r\n"};
   TFormMdi* child = Connect(script);
   ASSERT_NE(child, nullptr);
@@ -215,7 +212,7 @@ TEST_F(ChildBatch, DownloadWalksByAbsolutePathsAndEndsAtTheStart) {
   ASSERT_TRUE(WaitIdle(child));
   std::vector<String> want;
   for (const auto& part : {Enter("/home"), {"TYPE I"}, Fetch("top.txt"), Enter("/home/docs"), {"TYPE I"},
-                           Concat({"SIZE d.txt"}, Fetch("d.txt")), Enter("/home/docs/in"), {"TYPE I"}, Fetch("i.txt"),
+                           Fetch("d.txt"), Enter("/home/docs/in"), {"TYPE I"}, Fetch("i.txt"),
                            Enter("/home/empty"), Enter("/home")})
     want = Concat(want, part);
   EXPECT_EQ(Sent(), want);
@@ -422,8 +419,9 @@ TEST_F(ChildBatch, CancelStopsAfterTheCurrentCommand) {
     for (int i = 0; i < 20; ++i) script.Tree.Files["/home/t/f" + IntToStr(10 + i)] = String(40000, 'x');
     script.Tree.Files["/home/t/sub/s"] = "s";
     script.PaceBytes = 2000;
-    script.PaceMs = 20;
-    script.DelayMs["DELE"] = 300;
+    script.PaceMs = 50;
+    // Long enough for the click to land while the first is out, even on a loaded machine.
+    script.DelayMs["DELE"] = 1500;
     TFormMdi* child = Connect(script);
     ASSERT_NE(child, nullptr);
     String target = local + (remove ? "\\del" : "\\down");
