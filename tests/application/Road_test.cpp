@@ -22,6 +22,17 @@ namespace {
 
 constexpr DWORD kStepMs = 20000;
 
+// A file the program writes, as it stands now: its bytes, "no file", or why
+// it cannot be read yet (the program may still hold it open).
+String FileNow(const String& path) {
+  if (!FileExists(path)) return "no file";
+  try {
+    return ReadFileBytes(path);
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+}
+
 class TProgramRun {
  public:
   explicit TProgramRun(const String& exe) {
@@ -780,8 +791,8 @@ TEST(Road, FoldersFilesAndPermissions) {
   ASSERT_TRUE(KeyChord({VK_SHIFT, VK_F10}));
   for (int i = 0; i < 2; ++i) ASSERT_TRUE(KeyChord({VK_DOWN}));
   ASSERT_TRUE(KeyChord({VK_RETURN}));
-  ASSERT_TRUE(WaitUntil([&] { return ReadFileBytes(localDir + "\\second.txt") == "second\r\n"; }, kStepMs))
-      << ReadFileBytes(localDir + "\\second.txt");
+  ASSERT_TRUE(WaitUntil([&] { return FileNow(localDir + "\\second.txt") == "second\r\n"; }, kStepMs))
+      << FileNow(localDir + "\\second.txt");
 
   // Utilities (five to the right of Connections), Remote Directory
   // Information (its fourth item): the listing as sent, closed with Escape.
@@ -943,9 +954,8 @@ TEST(Road, LoginRawCommandsTheLogAndAView) {
   PumpFor(300);
   ASSERT_TRUE(TypeText(saved));
   ASSERT_TRUE(KeyChord({VK_RETURN}));
-  ASSERT_TRUE(WaitUntil([&] {
-    return FileExists(saved) && ReadFileBytes(saved).find("-->  SITE CHMOD 600 f") != String::npos;
-  }, kStepMs)) << (FileExists(saved) ? ReadFileBytes(saved) : String("no file"));
+  ASSERT_TRUE(WaitUntil([&] { return FileNow(saved).find("-->  SITE CHMOD 600 f") != String::npos; }, kStepMs))
+      << FileNow(saved);
 
   // View (one to the right), List View (its third item): the local list
   // and the window's lists.
@@ -1031,7 +1041,7 @@ TEST(Road, BatchUploadDownloadAndDelete) {
   // Batch menu (four to the right of Connections), Batch Upload (its first item), Yes.
   ASSERT_TRUE(MenuItem(main, 4, 0));
   ASSERT_TRUE(yes("upload-question"));
-  ASSERT_TRUE(WaitUntil([&] { return FileExists(disk + "\\top.txt") && ReadFileBytes(disk + "\\top.txt") == "top\r\n"; }, 60000));
+  ASSERT_TRUE(WaitUntil([&] { return FileNow(disk + "\\top.txt") == "top\r\n"; }, 60000));
   ASSERT_TRUE(listed(2, 2));
   EXPECT_EQ(ReadFileBytes(disk + "\\a\\b\\deep.txt"), "deep\r\n");
   EXPECT_EQ(FileSha256(disk + "\\a\\big.bin"), Sha256Hex(big));
@@ -1056,7 +1066,7 @@ TEST(Road, BatchUploadDownloadAndDelete) {
     SaveScreenshot(main, "downloading");
   // Its last file: the deepest.
   String deep = into + "\\a\\b\\deep.txt";
-  ASSERT_TRUE(WaitUntil([&] { return FileExists(deep) && ReadFileBytes(deep) == "deep\r\n"; }, 60000));
+  ASSERT_TRUE(WaitUntil([&] { return FileNow(deep) == "deep\r\n"; }, 60000));
   EXPECT_EQ(ReadFileBytes(into + "\\top.txt"), "top\r\n");
   EXPECT_EQ(FileSha256(bigCopy), Sha256Hex(big));
   ASSERT_TRUE(WaitUntil([&] { return RemotePath(child) == home; }, kStepMs)) << RemotePath(child);

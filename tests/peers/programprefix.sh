@@ -4,7 +4,10 @@
 # program), so its single-instance mutex, its windows and its registry are
 # its own. Each start empties its home, removes its settings, gives back a
 # dial-up library that a test left renamed, and starts an X display and a
-# wineserver of its own; stop ends both by their pids.
+# wineserver of its own; stop ends both by their pids. With
+# NEMBRA_FIXTURE_PREFIX=peers the same for the prefix of the connection
+# window's tests against the real servers (BUILD/wine/peers): on a display
+# of their own they run beside the other window tests.
 #   programprefix.sh start|stop BUILD
 set -euo pipefail
 action=$1
@@ -12,15 +15,16 @@ export NEMBRA_BUILD=$2
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
 . "$here/lib.sh"
-export NEMBRA_WINE_PREFIX=program
+name=${NEMBRA_FIXTURE_PREFIX:-program}
+export NEMBRA_WINE_PREFIX=$name
 . "$top/scripts/wine-env.sh"
-dir=$NEMBRA_BUILD/wine/program
+dir=$NEMBRA_BUILD/wine/$name
 pidfile=$dir/wineserver.pid
 system32=$WINEPREFIX/drive_c/windows/system32
 
 case $action in
 start)
-  "$top/scripts/wineprefix.sh" "$NEMBRA_BUILD" program
+  "$top/scripts/wineprefix.sh" "$NEMBRA_BUILD" "$name"
   if alive "$pidfile"; then
     timeout 10 "$WINESERVER" -k 2>/dev/null || true
   fi
@@ -55,7 +59,7 @@ start)
   run_detached "$pidfile" "$dir/wineserver.log" "$WINESERVER" -f -p
   # Start Wine's own services here, so they never hold a test's output pipes open.
   "$WINE64" cmd /c exit </dev/null >/dev/null 2>&1 || true
-  alive "$pidfile" || { echo "the program prefix's wineserver did not start"; cat "$dir/wineserver.log"; exit 1; }
+  alive "$pidfile" || { echo "the $name prefix's wineserver did not start"; cat "$dir/wineserver.log"; exit 1; }
   "$WINE64" reg delete 'HKCU\Software\Quellmark' /f >/dev/null 2>&1 || true
   ;;
 stop)
