@@ -829,7 +829,8 @@ TEST_F(ChildTest, CancelledUploadEndsWithPwdAndList) {
   paths.Add(second);
   child->UploadFiles(&paths);
   ASSERT_TRUE(WaitUntil([&] { return child->TransferDone > 0; }, 10000));
-  EXPECT_TRUE(StartsText("Uploading: ", child->TransferFile->Caption()));
+  EXPECT_TRUE(StartsText("Uploading: ", child->TransferFile->Caption()))
+      << child->TransferDone << " of " << child->TransferSize << " bytes, " << child->SizeSpeed->Caption();
   EXPECT_EQ(child->AsFile->Caption(), "As File: /home/large.bin");
   ASSERT_TRUE(ClickButton(child->CancelB));
   ASSERT_TRUE(WaitIdle(child, 30000));

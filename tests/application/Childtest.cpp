@@ -272,6 +272,12 @@ void TFtpScriptServer::Serve(SOCKET s) {
     } else if (verb == "STOR") {
       SendBytes(s, "150 Ok to send data\r\n");
       SOCKET d = accept();
+      if (script_.PaceStor && d != INVALID_SOCKET) {
+        // A small window: the client cannot hand the whole file to loopback
+        // buffers (which grow to megabytes) before the paced reads take it.
+        int window = 64 << 10;
+        setsockopt(d, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&window), sizeof window);
+      }
       String got;
       char buf[4096];
       for (int n; d != INVALID_SOCKET && (n = recv(d, buf, sizeof buf, 0)) > 0;) {

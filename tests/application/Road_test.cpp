@@ -112,12 +112,18 @@ POINT FirstRow(HWND list) {
 }  // namespace
 
 TEST(Road, QuickConnectDownloadUploadQuit) {
-  // The server's start folder holds the file to download.
-  String serverUpload = PeerFolder("vsftpd") + "root\\upload\\";
+  // The server's start folder, fresh (other tests use the same server at
+  // once), holds the file to download.
+  String start = "road-quick-" + IntToStr(GetCurrentProcessId());
+  String serverUpload = PeerFolder("vsftpd") + "root\\upload\\" + start + "\\";
+  ASSERT_TRUE(ForceDirectories(serverUpload));
   String remoteName = "road-" + IntToStr(GetCurrentProcessId()) + ".bin";
   String remoteData(200000, '\0');
   for (size_t i = 0; i < remoteData.size(); ++i) remoteData[i] = static_cast<char>(i * 7919 >> 3);
   WriteFileBytes(serverUpload + remoteName, remoteData);
+  THostRun chown =
+      RunHostCommand("chown -R " + String(kFtpUser) + ":" + kFtpUser + " " + ShellQuote(HostPath(serverUpload)));
+  ASSERT_EQ(chown.Status, 0) << chown.Out;
 
   // The program in a folder of its own, with the profile beside it.
   String folder = MakeTempFolder("road");
@@ -125,7 +131,7 @@ TEST(Road, QuickConnectDownloadUploadQuit) {
   ASSERT_TRUE(CopyFileA(NBRA3_EXE, exe.c_str(), FALSE));
   WriteFileBytes(folder + "\\accounts.dat", "[Road]\r\nHostName=127.0.0.1\r\nUserName=" + String(kFtpUser) +
                                                 "\r\nPassWord=" + kFtpPassword + "\r\nPort=" + PeerPortStr(ppVsftpd) +
-                                                "\r\nPassive=1\r\nServerType=0\r\nStartDir=/upload\r\n");
+                                                "\r\nPassive=1\r\nServerType=0\r\nStartDir=/upload/" + start + "\r\n");
   String localDir = MakeTempFolder("road-local");
   String localName = "a-road-up-" + IntToStr(GetCurrentProcessId()) + ".txt";
   WriteFileBytes(localDir + "\\" + localName, "uploaded along the road\r\n");

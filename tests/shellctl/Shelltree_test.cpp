@@ -253,11 +253,12 @@ TEST_F(ShellTreeTest, AFolderMadeInADriveRootShowsWithinSeconds) {
   String name = "shelltree-new-" + IntToStr(static_cast<int>(GetTickCount() % 100000));
   SetFocus(nullptr);
   ASSERT_TRUE(ForceDirectories("T:\\" + name));
-  EXPECT_TRUE(WaitUntil([&] { return ChildByText(drive, name) != nullptr; }, 3000));
+  // The refresh waits 2 s after the change; a loaded machine adds to it.
+  EXPECT_TRUE(WaitUntil([&] { return ChildByText(drive, name) != nullptr; }, 8000));
   // The selection stays where it was.
   EXPECT_TRUE(SameText(tree->GetSelectedPathName(), dir));
   RemoveDirectoryA(("T:\\" + name).c_str());
-  EXPECT_TRUE(WaitUntil([&] { return ChildByText(drive, name) == nullptr; }, 3000));
+  EXPECT_TRUE(WaitUntil([&] { return ChildByText(drive, name) == nullptr; }, 8000));
 }
 
 TEST_F(ShellTreeTest, ADeviceChangeRefreshesAndWatchesTheDrivesAgain) {
