@@ -408,8 +408,13 @@ TEST(BarsDragDrop, IntoAMenuThroughItsTitle) {
   // menu's first entry.
   POINT from = f.At(cut), title = f.At(file);
   POINT entry{title.x + 10, TMenuFrame::ScreenRect(file).bottom + 6};
+  // A loaded machine may fold the move over the title into the next one:
+  // the gesture goes on once the menu covers the entry's place.
+  HWND beneath = WindowFromPoint(entry);
+  TGestureStep menuOpen{TGestureStep::Until};
+  menuOpen.Done = [=] { return WindowFromPoint(entry) != beneath; };
   ASSERT_TRUE(Warp(from));
-  ASSERT_TRUE(Gesture(f.Front(), {f.Move(from), f.Down(), f.Move(f.At(cut, 8)), f.Move(title), f.Move(entry), f.Up()}));
+  ASSERT_TRUE(Gesture(f.Front(), {f.Move(from), f.Down(), f.Move(f.At(cut, 8)), f.Move(title), menuOpen, f.Move(entry), f.Up()}));
   TdxBarItemLinks* links = f.Form->Sub("File")->ItemLinks();
   ASSERT_GT(links->Count(), 1);
   EXPECT_EQ(links->Items(0)->Item()->Name(), "ButtonCut");

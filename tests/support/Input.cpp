@@ -323,6 +323,12 @@ POINT CentreOf(HWND wnd) {
           result = SendEvents({KeyInput(s.Key, s.Kind == TGestureStep::KeyUp)}, "key");
           Sleep(60);
           break;
+        case TGestureStep::Until: {
+          DWORD start = GetTickCount();
+          while (!s.Done() && GetTickCount() - start < 3000) Sleep(10);
+          if (!s.Done()) result = ::testing::AssertionFailure() << "a gesture's wait ran out";
+          break;
+        }
       }
       if (!result) break;
     }

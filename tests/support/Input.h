@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <initializer_list>
 
 #include "classlib/Controls.h"
@@ -50,13 +51,15 @@ POINT CentreOf(HWND wnd);
 
 // One step of a gesture given in one go: a move to a client point of the
 // window (waits until the cursor rests there), a button or a key going down
-// or up.
+// or up, or a wait of up to 3 s until Done (called on the sending thread, so
+// it may only look at what any thread can: windows, the screen) holds.
 struct TGestureStep {
-  enum TKind { Move, ButtonDown, ButtonUp, KeyDown, KeyUp };
+  enum TKind { Move, ButtonDown, ButtonUp, KeyDown, KeyUp, Until };
   TKind Kind;
   POINT At{};
   WORD Key = 0;
   TMouseButton Button = mbLeft;
+  std::function<bool()> Done{};
 };
 // Brings wnd to the front and sends the steps in order from another thread
 // while this one pumps, so a modal loop entered on the way (a drag) gets
