@@ -323,12 +323,9 @@ POINT CentreOf(HWND wnd) {
           result = SendEvents({KeyInput(s.Key, s.Kind == TGestureStep::KeyUp)}, "key");
           Sleep(60);
           break;
-        case TGestureStep::Until: {
-          DWORD start = GetTickCount();
-          while (!s.Done() && GetTickCount() - start < 3000) Sleep(10);
-          if (!s.Done()) result = ::testing::AssertionFailure() << "a gesture's wait ran out";
+        case TGestureStep::Until:
+          if (!WaitUntil(s.Done, 3000)) result = ::testing::AssertionFailure() << "a gesture's wait ran out";
           break;
-        }
       }
       if (!result) break;
     }
