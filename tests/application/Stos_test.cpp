@@ -302,13 +302,24 @@ class StosTest : public ChildTest {
         },
         ms);
   }
+  // Each side's state and log, for a failure's message.
+  String Sides() const {
+    String out;
+    for (TStoSSide side : {ssReceiving, ssSending}) {
+      TFtpClient* ftp = side == ssReceiving ? stos->Ftp1 : stos->Ftp2;
+      out += String(side == ssReceiving ? "receiving" : "sending") + ": busy " + IntToStr(stos->SideBusy(side)) +
+             ", state " + IntToStr(ftp->ClientState()) + ", connected " + IntToStr(ftp->GetConnected()) + ", log " +
+             ::testing::PrintToString(Lines(side == ssReceiving ? stos->Memo1 : stos->Memo2)) + "\n";
+    }
+    return out;
+  }
   // Both sides chosen, connected and listed.
   void ConnectBoth() {
     Choose(stos->ComboAc1, "Receiver");
     Choose(stos->ComboAc2, "Sender");
     ASSERT_TRUE(Click(stos->RBConnect->Handle()));
     ASSERT_TRUE(Click(stos->SBConnect->Handle()));
-    ASSERT_TRUE(Idle());
+    ASSERT_TRUE(Idle()) << Sides();
     ASSERT_TRUE(stos->Ftp1->GetConnected());
     ASSERT_TRUE(stos->Ftp2->GetConnected());
   }

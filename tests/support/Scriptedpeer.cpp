@@ -59,11 +59,19 @@ TScriptedPeer::TScriptedPeer(std::vector<TScript> scripts, int backlog) {
 void TScriptedPeer::Run(std::vector<TScript> scripts) {
   thread_ = std::thread([this, scripts = std::move(scripts)] {
     for (const TScript& script : scripts) {
-      fd_set set;
-      FD_ZERO(&set);
-      FD_SET(listener_, &set);
-      timeval tv{10, 0};
-      if (select(0, &set, nullptr, nullptr, &tv) != 1) break;
+      // In slices, so a stop ends the wait; a connection already there is
+      // still served.
+      bool ready = false;
+      for (int slice = 0; slice < 300 && !ready; ++slice) {
+        bool last = stopping_;
+        fd_set set;
+        FD_ZERO(&set);
+        FD_SET(listener_, &set);
+        timeval tv{0, last ? 0 : 100000};
+        ready = select(0, &set, nullptr, nullptr, &tv) == 1;
+        if (last) break;
+      }
+      if (!ready) break;
       SOCKET c = accept(listener_, nullptr, nullptr);
       if (c == INVALID_SOCKET) break;
       SetPeerTimeouts(c);
@@ -78,6 +86,7 @@ void TScriptedPeer::Run(std::vector<TScript> scripts) {
 }
 
 TScriptedPeer::~TScriptedPeer() {
+  stopping_ = true;
   Join();
   closesocket(listener_);
 }

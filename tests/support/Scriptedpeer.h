@@ -1,7 +1,9 @@
 // Scripted TCP peers: a listening ws2_32 socket (on 127.0.0.1 and a port of
 // the system's choice unless told otherwise) whose first connection is
 // handed to a script running on a thread of its own. Blocking calls time
-// out, so every script ends by itself.
+// out, so every script ends by itself. Each connection is awaited up to
+// 30 s (a loaded machine may take long to connect); the destructor stops
+// the wait at once.
 #pragma once
 
 #include <winsock2.h>
@@ -39,6 +41,7 @@ class TScriptedPeer {
   int port_ = 0;
   std::thread thread_;
   std::atomic<bool> done_{false};
+  std::atomic<bool> stopping_{false};
 };
 
 // Blocking helpers for scripts (10 s time-outs).
