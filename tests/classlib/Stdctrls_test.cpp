@@ -690,9 +690,16 @@ TEST(ComboBox, DropDownCountSetsTheListHeight) {
   EXPECT_NEAR(r.bottom - r.top, 5 * rows + 2, 4) << "row height " << rows;
   // Enter takes the entry and closes the list; only then it is the form's.
   ASSERT_TRUE(KeyChord({VK_DOWN}));
+  auto state = [&] {
+    return "dropped " + IntToStr(static_cast<int>(SendMessageA(c->Handle(), CB_GETDROPPEDSTATE, 0, 0))) +
+           ", list selection " + IntToStr(static_cast<int>(SendMessageA(c->ListHandle(), LB_GETCURSEL, 0, 0))) +
+           ", text \"" + c->Text() + "\", events \"" + events + "\", focus " + DescribeWindow(GetFocus()) +
+           ", foreground " + DescribeWindow(GetForegroundWindow());
+  };
+  ASSERT_TRUE(WaitUntil([&] { return c->Text() == "Profile 0"; }, 3000)) << state();
   ASSERT_TRUE(KeyChord({VK_RETURN}));
   EXPECT_FALSE(SendMessageA(c->Handle(), CB_GETDROPPEDSTATE, 0, 0));
-  EXPECT_EQ(c->Text(), "Profile 0");
+  EXPECT_EQ(c->Text(), "Profile 0") << state();
   EXPECT_EQ(events, "down up ");
   EXPECT_EQ(oks, 0);
   ASSERT_TRUE(KeyChord({VK_RETURN}));
