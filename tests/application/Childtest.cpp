@@ -11,11 +11,7 @@ namespace {
 
 // The client closed the data connection (or it failed).
 bool DataClosed(SOCKET d) {
-  fd_set set;
-  FD_ZERO(&set);
-  FD_SET(d, &set);
-  timeval tv{0, 0};
-  if (select(0, &set, nullptr, nullptr, &tv) != 1) return false;
+  if (!ReadableWithin(d, 0)) return false;
   char c;
   return recv(d, &c, 1, 0) <= 0;
 }

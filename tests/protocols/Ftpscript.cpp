@@ -98,11 +98,7 @@ String TDataListener::PasvReply() const {
 }
 
 SOCKET TDataListener::Accept() {
-  fd_set set;
-  FD_ZERO(&set);
-  FD_SET(listener_, &set);
-  timeval tv{10, 0};
-  if (select(0, &set, nullptr, nullptr, &tv) != 1) return INVALID_SOCKET;
+  if (!ReadableWithin(listener_, 10000)) return INVALID_SOCKET;
   SOCKET c = accept(listener_, nullptr, nullptr);
   if (c != INVALID_SOCKET) SetPeerTimeouts(c);
   return c;

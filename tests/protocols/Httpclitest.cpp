@@ -26,11 +26,7 @@ THttpScriptServer::THttpScriptServer(std::vector<TScript> scripts) {
   listener_ = ListenOnLoopback(5, port_);
   thread_ = std::thread([this, scripts = std::move(scripts)] {
     for (const auto& script : scripts) {
-      fd_set set;
-      FD_ZERO(&set);
-      FD_SET(listener_, &set);
-      timeval tv{10, 0};
-      if (select(0, &set, nullptr, nullptr, &tv) != 1) return;
+      if (!ReadableWithin(listener_, 10000)) return;
       SOCKET c = accept(listener_, nullptr, nullptr);
       if (c == INVALID_SOCKET) return;
       SetPeerTimeouts(c);

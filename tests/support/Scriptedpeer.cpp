@@ -64,11 +64,7 @@ void TScriptedPeer::Run(std::vector<TScript> scripts) {
       bool ready = false;
       for (int slice = 0; slice < 300 && !ready; ++slice) {
         bool last = stopping_;
-        fd_set set;
-        FD_ZERO(&set);
-        FD_SET(listener_, &set);
-        timeval tv{0, last ? 0 : 100000};
-        ready = select(0, &set, nullptr, nullptr, &tv) == 1;
+        ready = ReadableWithin(listener_, last ? 0 : 100);
         if (last) break;
       }
       if (!ready) break;
@@ -132,6 +128,14 @@ bool SendBytes(SOCKET s, const String& data) {
     off += static_cast<size_t>(n);
   }
   return true;
+}
+
+bool ReadableWithin(SOCKET s, int ms) {
+  fd_set set;
+  FD_ZERO(&set);
+  FD_SET(s, &set);
+  timeval tv{ms / 1000, (ms % 1000) * 1000};
+  return select(0, &set, nullptr, nullptr, &tv) == 1;
 }
 
 void ResetClose(SOCKET s) {

@@ -51,6 +51,9 @@ String RecvBytes(SOCKET s, size_t count);
 // Reads until the peer closes (or an error/time-out), at most `limit` bytes.
 String RecvUntilClosed(SOCKET s, size_t limit = 1 << 24);
 bool SendBytes(SOCKET s, const String& data);
+// Whether s has something to read (data, a close, a connection to accept)
+// within ms milliseconds.
+bool ReadableWithin(SOCKET s, int ms);
 // Makes the close that ends the script a reset (linger on, time 0).
 void ResetClose(SOCKET s);
 // A listening TCP socket on 127.0.0.1 with a port of the system's choice.
