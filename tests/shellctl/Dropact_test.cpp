@@ -367,6 +367,15 @@ TEST_F(DropActTest, DragOutOfTheListOntoAnotherWindow) {
     if (GetTickCount() - startTick > 5000) return DRAGDROP_S_CANCEL;
     if (!list->RefreshPending()) return S_OK;
     seen.pendingSeen = true;
+    // Drop only with the cursor over the window: Wine may put a moved
+    // cursor back a moment later, and the drag follows it.
+    POINT at{};
+    GetCursorPos(&at);
+    if (WindowFromPoint(at) != here->Handle()) {
+      POINT centre = CentreOf(here->Handle());
+      SetCursorPos(centre.x, centre.y);
+      return S_OK;
+    }
     const auto& calls = here->Target->Calls;
     bool entered = !calls.empty() && calls.back().What != "leave";
     return entered ? DRAGDROP_S_DROP : S_OK;
@@ -394,7 +403,9 @@ TEST_F(DropActTest, DragOutOfTheListOntoAnotherWindow) {
   std::vector<String> names = here->Target->Names();
   ASSERT_FALSE(names.empty());
   EXPECT_EQ(names.front(), "enter");
-  EXPECT_EQ(names.back(), "drop");
+  String sequence;
+  for (const String& n : names) sequence += n + " ";
+  EXPECT_EQ(names.back(), "drop") << sequence;
   EXPECT_EQ(Paths(here->Target->Dropped), (std::vector<String>{dir + "\\a.txt", dir + "\\b.txt"}));
   EXPECT_EQ(here->Target->DroppedFiles, (std::vector<String>{dir + "\\a.txt", dir + "\\b.txt"}));
   // The source allowed what the files allow.
