@@ -416,6 +416,7 @@ TEST_F(DropActTest, DragOutOfTheListOntoAnotherWindow) {
   EXPECT_FALSE(list->RefreshPending());
   EXPECT_EQ(form->ListFills, fills + 1);
   EXPECT_GE(IndexOfCaption(list, "during.txt"), 0);
+  SaveScreenshot(form->Handle(), "after-drop");
   // The mark went with the drag.
   {
     TScopedTracker tracker([](HMENU) { return 0u; });
