@@ -122,7 +122,11 @@ TEST_F(WizardTest, FinishGoesToTheFirstMissingField) {
     ToLastPage();
     frame.Boxes.clear();
     ASSERT_TRUE(Next());
-    EXPECT_EQ(frame.BoxLines(), std::vector<String>{String("Missing Field: ") + row.message});
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    EXPECT_EQ(frame.BoxLines(), std::vector<String>{String("Missing Field: ") + row.message})
+        << "the cursor at (" << cursor.x << "," << cursor.y << ") over " << DescribeWindow(WindowFromPoint(cursor))
+        << ", the foreground " << DescribeWindow(GetForegroundWindow());
     EXPECT_EQ(wizard->Page->ActivePageIndex(), row.page);
     EXPECT_EQ(GetFocus(), (wizard.get()->*row.focus)->Handle()) << "focus on " << DescribeWindow(GetFocus());
     EXPECT_TRUE(wizard->WizardCancelled);

@@ -71,6 +71,14 @@ DWORD UpFlag(TMouseButton b) {
   return b == mbLeft ? MOUSEEVENTF_LEFTUP : b == mbRight ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_MIDDLEUP;
 }
 
+// A press that carries its place: a move echoed late, after the cursor
+// settled, cannot carry the press off p.
+INPUT PressAt(POINT p, TMouseButton b) {
+  INPUT in = AbsoluteMove(p);
+  in.mi.dwFlags |= DownFlag(b);
+  return in;
+}
+
 bool IsExtendedKey(WORD vk) {
   switch (vk) {
     case VK_RCONTROL: case VK_RMENU: case VK_INSERT: case VK_DELETE: case VK_HOME: case VK_END:
@@ -180,7 +188,7 @@ TResult ClickAt(HWND wnd, POINT client, TMouseButton button, int clicks) {
     if (TResult m = MoveAndSettle(p); !m) return m;
     std::vector<INPUT> ev;
     for (int i = 0; i < clicks; ++i) {
-      ev.push_back(MouseInput(DownFlag(button)));
+      ev.push_back(PressAt(p, button));
       ev.push_back(MouseInput(UpFlag(button)));
     }
     return SendEvents(ev, "click");
