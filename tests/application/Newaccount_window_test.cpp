@@ -1,6 +1,8 @@
 // The new-profile wizard as a person meets it: the pages and their
 // buttons, the fields checked at Finish, the profile written, the boxes
 // that fill or free fields, a name that exists, and the ways out.
+#include <cstdio>
+
 #include "Profilestest.h"
 #include "application/frame/Newaccount.h"
 #include "support/Input.h"
@@ -128,7 +130,14 @@ TEST_F(WizardTest, FinishGoesToTheFirstMissingField) {
         << "the cursor at (" << cursor.x << "," << cursor.y << ") over " << DescribeWindow(WindowFromPoint(cursor))
         << ", the foreground " << DescribeWindow(GetForegroundWindow());
     EXPECT_EQ(wizard->Page->ActivePageIndex(), row.page);
-    EXPECT_EQ(GetFocus(), (wizard.get()->*row.focus)->Handle()) << "focus on " << DescribeWindow(GetFocus());
+    // Another program of the desktop may have taken the foreground
+    // meanwhile: back in the wizard, the focus is in the missing field.
+    HWND field = (wizard.get()->*row.focus)->Handle();
+    if (GetFocus() != field && GetForegroundWindow() != wizard->Handle()) {
+      std::printf("the foreground went to %s\n", DescribeWindow(GetForegroundWindow()).c_str());
+      ASSERT_TRUE(BringToFront(wizard->Handle()));
+    }
+    EXPECT_TRUE(WaitUntil([&] { return GetFocus() == field; }, 1000)) << "focus on " << DescribeWindow(GetFocus());
     EXPECT_TRUE(wizard->WizardCancelled);
   }
   EXPECT_FALSE(FileExists(path));
