@@ -3,7 +3,9 @@
 #include <windows.h>
 
 bool WaitFor(const std::function<bool()>& done, DWORD timeoutMs) {
-  ProcessQueuedMessages();
+  // What is queued first, but no further than done: a transfer's socket
+  // messages can keep the queue from emptying until it ends.
+  if (PumpUntil(done, kPumpQueued) == prDone) return true;
   if (done()) return true;
   return PumpUntil(done, DeadlineAfter(timeoutMs)) == prDone;
 }
