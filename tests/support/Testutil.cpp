@@ -3,9 +3,7 @@
 #include <windows.h>
 
 bool WaitFor(const std::function<bool()>& done, DWORD timeoutMs) {
-  // What is queued first, but no further than done: a transfer's socket
-  // messages can keep the queue from emptying until it ends.
-  if (PumpUntil(done, kPumpQueued) == prDone) return true;
+  ProcessQueuedMessages();
   if (done()) return true;
   return PumpUntil(done, DeadlineAfter(timeoutMs)) == prDone;
 }
