@@ -828,7 +828,9 @@ TEST_F(ChildTest, CancelledUploadEndsWithPwdAndList) {
   paths.Add(file);
   paths.Add(second);
   child->UploadFiles(&paths);
-  ASSERT_TRUE(WaitUntil([&] { return child->TransferDone > 0; }, 10000));
+  // Looked at before each message: the transfer's socket messages can keep
+  // the queue full until it ends.
+  ASSERT_EQ(PumpUntil([&] { return child->TransferDone > 0; }, DeadlineAfter(10000)), prDone);
   EXPECT_TRUE(StartsText("Uploading: ", child->TransferFile->Caption()))
       << child->TransferDone << " of " << child->TransferSize << " bytes, " << child->SizeSpeed->Caption();
   EXPECT_EQ(child->AsFile->Caption(), "As File: /home/large.bin");
