@@ -145,9 +145,17 @@ TEST(BarsColorCombo, EntriesShowASwatchBeforeTheirName) {
       {"an entry", clBlack, 12, RGB(0, 0, 255)},
       {"another colour in the field", static_cast<TColor>(RGB(1, 2, 3)), -1, RGB(1, 2, 3)},
       {"no colour at all in the field", static_cast<TColor>(0x800000FF), -1, CLR_NONE},
+      // System colours by their index: the first and the tooltip
+      // background have a swatch, the ones after it none.
+      {"system colour 0", static_cast<TColor>(0x80000000), -1, RGB(10, 200, 30)},
+      {"system colour 24", static_cast<TColor>(0x80000018), -1, RGB(10, 200, 30)},
+      {"system colour 25", static_cast<TColor>(0x80000019), -1, CLR_NONE},
+      {"system colour 28", static_cast<TColor>(0x8000001C), -1, CLR_NONE},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
+    TScopedBarSystem sys;
+    for (int index : {0, 24, 25, 28}) sys.System.Colors[index] = RGB(10, 200, 30);
     TColorForm f;
     f.Combo->SetColor(c.Color);
     TDibSurface s(120, 20);
