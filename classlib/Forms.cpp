@@ -390,7 +390,11 @@ void TCustomForm::PlaceOnScreen() {
     default:
       return;
   }
-  SetBounds(area.left + (area.Width() - width_) / 2, area.top + (area.Height() - height_) / 2, width_, height_);
+  // Centred over a window near the screen's edge, the title bar stays on it.
+  TRect work = Screen->WorkAreaRect();
+  int left = std::max<int>(area.left + (area.Width() - width_) / 2, work.left);
+  int top = std::max<int>(area.top + (area.Height() - height_) / 2, work.top);
+  SetBounds(left, top, width_, height_);
 }
 
 void TCustomForm::Show() {

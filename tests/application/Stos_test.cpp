@@ -663,3 +663,41 @@ TEST_F(StosTest, ConnectClientCopiesTheProfile) {
     EXPECT_EQ(ConnectionParserKind(type), t <= 5 ? kinds[t] : dpUnix);
   }
 }
+
+TEST_F(StosTest, OpensCentredOnTheMainWindowUntilItHasAPlacementOfItsOwn) {
+  // The main window off the screen's centre (10,10, 1000 x 720); no
+  // placement of the window in the test's registry key.
+  OpenMain();
+  TCustomForm* savedMain = Application->MainForm();
+  Application->SetMainForm(form.get());
+  TFinally restore([&] { Application->SetMainForm(savedMain); });
+  auto centre = [](HWND w) {
+    RECT r{};
+    GetWindowRect(w, &r);
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  };
+  stos.reset(new TFormStoS(Application, profiles));
+  stos->Show();
+  ASSERT_TRUE(WaitVisible(stos->Handle()));
+  SaveScreenshot(stos->Handle(), "centred");
+  SaveDesktopScreenshot("centred-desktop");
+  POINT main = centre(form->Handle()), window = centre(stos->Handle());
+  EXPECT_NEAR(window.x, main.x, 1);
+  EXPECT_NEAR(window.y, main.y, 1);
+
+  // Moved and closed, it opens where it was left.
+  stos->SetBounds(300, 260, 700, 480);
+  TFormStoS* w = stos.release();
+  HWND wnd = w->Handle();
+  ASSERT_TRUE(Click(w->Button3->Handle()));
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(wnd); }));
+  stos.reset(new TFormStoS(Application, profiles));
+  stos->Show();
+  ASSERT_TRUE(WaitVisible(stos->Handle()));
+  SaveScreenshot(stos->Handle(), "placed");
+  RECT r{};
+  GetWindowRect(stos->Handle(), &r);
+  EXPECT_EQ(r.left, 300);
+  EXPECT_EQ(r.top, 260);
+  EXPECT_EQ(r.right - r.left, 700);
+}
