@@ -390,7 +390,11 @@ void TCustomForm::PlaceOnScreen() {
     default:
       return;
   }
-  SetBounds(area.left + (area.Width() - width_) / 2, area.top + (area.Height() - height_) / 2, width_, height_);
+  // Centred over a window near the screen's edge, the title bar stays on it.
+  TRect work = Screen->WorkAreaRect();
+  int left = std::max<int>(area.left + (area.Width() - width_) / 2, work.left);
+  int top = std::max<int>(area.top + (area.Height() - height_) / 2, work.top);
+  SetBounds(left, top, width_, height_);
 }
 
 void TCustomForm::Show() {
@@ -473,6 +477,9 @@ struct TTaskWindows {
   std::vector<HWND> disabled;
 };
 
+// The forms running ShowModal, the innermost last.
+std::vector<TCustomForm*> gModalForms;
+
 BOOL CALLBACK DisableTaskWindow(HWND wnd, LPARAM data) {
   auto* t = reinterpret_cast<TTaskWindows*>(data);
   if (wnd != t->except && IsWindowVisible(wnd) && IsWindowEnabled(wnd)) {
@@ -506,6 +513,8 @@ TModalResult TCustomForm::ShowModal() {
       if (previous && IsWindow(previous) && IsWindowVisible(previous)) SetActiveWindow(previous);
     }
   } restore{tasks, previous};
+  gModalForms.push_back(this);
+  TFinally unstack([this] { std::erase(gModalForms, this); });
   modalResult_ = mrNone;
   try {
     Show();
@@ -1256,9 +1265,19 @@ void TApplication::ShowException(const Exception& e) {
   MessageBox(msg, Title, MB_OK | MB_ICONSTOP);
 }
 
+HWND TApplication::BoxOwner() {
+  for (auto it = gModalForms.rbegin(); it != gModalForms.rend(); ++it) {
+    // A form freed inside its own modal run has left the screen's list.
+    bool live = false;
+    for (int i = 0; Screen && i < Screen->FormCount() && !live; ++i) live = Screen->Forms(i) == *it;
+    if (live && (*it)->HandleAllocated() && IsWindowVisible((*it)->Handle())) return (*it)->Handle();
+  }
+  return Handle();
+}
+
 int TApplication::MessageBox(const String& text, const String& caption, UINT flags) {
   HWND owner = GetActiveWindow();
-  if (!owner) owner = Handle();
+  if (!owner) owner = BoxOwner();
   CancelHint();
   bool wasEnabled = IsWindowEnabled(owner) != FALSE;
   int r = SystemDialogs()->MessageBox(owner, text, caption, flags);
@@ -1268,7 +1287,7 @@ int TApplication::MessageBox(const String& text, const String& caption, UINT fla
 
 bool TApplication::HelpCommand(UINT command, ULONG_PTR data) {
   HWND owner = GetActiveWindow();
-  return SystemDialogs()->WinHelp(owner ? owner : Handle(), HelpFile, command, data);
+  return SystemDialogs()->WinHelp(owner ? owner : BoxOwner(), HelpFile, command, data);
 }
 
 bool TApplication::HelpJump(const String& topic) {

@@ -339,8 +339,12 @@ class TApplication : public TComponent {
   void ShowException(const Exception& e);
   TExceptionEvent OnException;
 
-  // A message box owned by the active window (the application window when
-  // none); the owner's enabled state is the same afterwards.
+  // The owner of a box raised now: the innermost form shown modally (the
+  // box then stays above it and it takes no input until the box is
+  // answered), else the application window.
+  HWND BoxOwner();
+  // A message box owned by the active window (BoxOwner when none); the
+  // owner's enabled state is the same afterwards.
   int MessageBox(const String& text, const String& caption, UINT flags);
   bool HelpCommand(UINT command, ULONG_PTR data);
   bool HelpJump(const String& topic);  // HELP_COMMAND "JI(`',`topic')"

@@ -355,8 +355,9 @@ TFormStoS::TFormStoS(TComponent* owner, const String& profilesPath) : TForm(owne
   BindClient(Ftp2, ssSending);
   EndLoading();
 
+  // Without a placement of its own the window opens over the main window.
   TFormPlacement placement(this);
-  TReg::LoadFormPlacement(placement);
+  if (!TReg::LoadFormPlacement(placement)) SetPosition(poMainFormCenter);
   for (TFtpClient* ftp : {Ftp1, Ftp2})
     for (TWSocket* s : {ftp->CommandSocket(), ftp->TransferSocket()})
       s->SetComponentOptions(s->ComponentOptions() + wsoNoReceiveLoop);

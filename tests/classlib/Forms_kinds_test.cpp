@@ -189,6 +189,20 @@ TEST(FormPosition, CentredOnTheWorkAreaTheDesktopOrTheMainForm) {
   }
 }
 
+// Centred over a main form at the work area's corner, a larger form keeps
+// its title bar on the screen.
+TEST(FormPosition, CentredOverAFormAtTheEdgeItStaysOnTheScreen) {
+  TRect work = Screen->WorkAreaRect();
+  TOwned<TForm> main(MakeForm("Main", TRect(work.left, work.top, work.left + 300, work.top + 200)));
+  main->Show();
+  ASSERT_TRUE(WaitVisible(main->Handle()));
+  TMainFormScope scope(main.get());
+  TOwned<TForm> f(MakeForm("Placed", TRect(0, 0, 600, 400), [](TForm* f) { f->SetPosition(poMainFormCenter); }));
+  f->Show();
+  ASSERT_TRUE(WaitVisible(f->Handle()));
+  EXPECT_EQ(WindowRectOf(f->Handle()), TRect(work.left, work.top, work.left + 600, work.top + 400));
+}
+
 // Maximised, minimised and restored by code and by the window menu; the
 // aligned controls keep the normal layout while the form is an icon.
 TEST(FormState, MaximisedMinimisedAndRestored) {
@@ -460,6 +474,46 @@ TEST(MessageBoxes, OwnedByTheActiveWindowWhichKeepsItsEnabledState) {
   EXPECT_EQ(enabling.owner, active);
   EXPECT_FALSE(IsWindowEnabled(active));
   EnableWindow(active, TRUE);
+}
+
+// A box raised now belongs to the innermost form shown modally, and to the
+// application window when none is.
+TEST(MessageBoxes, TheirOwnerIsTheInnermostModalForm) {
+  TOwned<TForm> inner(MakeForm("Inner", TRect(150, 150, 450, 350)));
+  TButton* open = nullptr;
+  TOwned<TForm> outer(MakeForm("Outer", TRect(100, 100, 500, 400), [&](TForm* f) {
+    open = new TButton(f);
+    open->SetParent(f);
+    open->SetBounds(10, 40, 80, 25);
+    open->OnClick = [&](TObject*) { inner->ShowModal(); };
+  }));
+  std::vector<HWND> owners;
+  TModalDriver modal;
+  modal.Window("Outer")
+      .Do("the outer form's, then open the inner one",
+          [&](HWND) {
+            owners.push_back(Application->BoxOwner());
+            PostMessageA(open->Handle(), BM_CLICK, 0, 0);
+            return true;
+          })
+      .Window("Inner")
+      .Do("the inner form's",
+          [&](HWND) {
+            owners.push_back(Application->BoxOwner());
+            inner->SetModalResult(mrOk);
+            return true;
+          })
+      .Window("Outer")
+      .Do("the outer form's again", [&](HWND) {
+        owners.push_back(Application->BoxOwner());
+        outer->SetModalResult(mrOk);
+        return true;
+      });
+  EXPECT_EQ(Application->BoxOwner(), Application->Handle());
+  outer->ShowModal();
+  EXPECT_TRUE(modal.Finish());
+  EXPECT_EQ(owners, (std::vector<HWND>{outer->Handle(), inner->Handle(), outer->Handle()}));
+  EXPECT_EQ(Application->BoxOwner(), Application->Handle());
 }
 
 // The hourglass of long work shows over every window of the program until
