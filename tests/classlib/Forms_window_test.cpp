@@ -425,3 +425,23 @@ TEST(Focus, AFormForgetsAControlThatLeavesIt) {
   ASSERT_TRUE(FocusWindow(plain));
   form->Free();
 }
+
+// A control freed goes from its parent's tab order: Tab passes its place.
+TEST(Focus, AFreedControlLeavesTheTabOrder) {
+  TOwned<TForm> form(new TForm(Application));
+  form->SetCaption("Tab order");
+  form->SetBounds(100, 100, 320, 200);
+  std::vector<TEdit*> edits;
+  for (int i = 0; i < 3; ++i) {
+    edits.push_back(new TEdit(form.get()));
+    edits.back()->SetParent(form.get());
+    edits.back()->SetBounds(10, 10 + 30 * i, 120, 21);
+  }
+  form->EndLoading();
+  edits[1]->Free();
+  form->Show();
+  ASSERT_TRUE(WaitVisible(form->Handle()));
+  ASSERT_TRUE(FocusWindow(edits[0]->Handle()));
+  ASSERT_TRUE(KeyChord({VK_TAB}));
+  EXPECT_EQ(GetFocus(), edits[2]->Handle());
+}
