@@ -427,7 +427,9 @@ void TCustomForm::VisibleChanged() {
     } else {
       ShowWindow(handle_, cmd);
     }
-    if (activeControl_ && activeControl_->CanFocus() && GetActiveWindow() == handle_) ::SetFocus(activeControl_->Handle());
+    // Shown active (or already active, then no activation follows): the
+    // focus to a control.
+    if (formStyle_ != fsMDIChild && GetActiveWindow() == handle_) SetWindowFocus();
   } else if (handle_) {
     DoHide();
     if (formStyle_ == fsMDIChild) {
@@ -650,16 +652,29 @@ void TCustomForm::SetActive(bool value) {
   if (value) {
     Screen->SetActiveForm(this);
     FormState << fsActivated;
-    if (activeControl_ && activeControl_->CanFocus() && activeControl_->HandleAllocated() &&
-        GetFocus() != activeControl_->Handle())
-      ::SetFocus(activeControl_->Handle());
-    else if (!activeControl_ && handle_ && GetFocus() != handle_ && formStyle_ != fsMDIForm) {
-      if (TWinControl* first = FindNextControl(nullptr, true, true, false)) first->SetFocus();
-    }
+    SetWindowFocus();
     Activate();
   } else {
     Deactivate();
   }
+}
+
+// The focus goes to the active control, else to the first control of the
+// tab order, unless a window inside the form has it already. The form's own
+// window having it counts as none (activating a form focuses its window),
+// but for an MDI child, which its frame focuses as the children switch. An
+// MDI frame's focus stays where its children put it.
+void TCustomForm::SetWindowFocus() {
+  if (!handle_ || !IsWindowVisible(handle_)) return;
+  HWND focus = GetFocus();
+  if (activeControl_ && activeControl_->CanFocus()) {
+    if (focus != activeControl_->Handle()) ::SetFocus(activeControl_->Handle());
+    return;
+  }
+  if (formStyle_ == fsMDIForm) return;
+  bool inside = focus == handle_ ? formStyle_ == fsMDIChild : focus && IsChild(handle_, focus);
+  if (inside) return;
+  if (TWinControl* first = FindNextControl(nullptr, true, true, false)) first->SetFocus();
 }
 
 void TCustomForm::Dispatch(TMessage& msg) {
