@@ -393,10 +393,22 @@ void TCustomForm::PlaceOnScreen() {
   SetBounds(area.left + (area.Width() - width_) / 2, area.top + (area.Height() - height_) / 2, width_, height_);
 }
 
+namespace {
+// A form's constructor ends with EndLoading; one that forgets it would show
+// unaligned and with its components never loaded.
+void CheckLoaded(const TCustomForm* form) {
+  if (!form->IsLoading()) return;
+  String name = form->Name().empty() ? form->ClassName() : form->Name();
+  throw EInvalidOperation("Cannot show the form " + name +
+                          " while it is loading (its constructor did not end with EndLoading)");
+}
+}  // namespace
+
 void TCustomForm::Show() {
+  CheckLoaded(this);
   // Visible already but without a window (an MDI child made outside of
   // loading): shown now.
-  if (visible_ && !handle_ && !IsLoading())
+  if (visible_ && !handle_)
     VisibleChanged();
   else
     SetVisible(true);
@@ -489,6 +501,7 @@ BOOL CALLBACK DisableTaskWindow(HWND wnd, LPARAM data) {
 TModalResult TCustomForm::ShowModal() {
   if (visible_ || !enabled_ || FormState.Contains(fsModal) || formStyle_ == fsMDIChild)
     throw EInvalidOperation("Cannot make a visible window modal");
+  CheckLoaded(this);
   CancelDrag();
   if (GetCapture()) SendMessageA(GetCapture(), WM_CANCELMODE, 0, 0);
   ReleaseCapture();
@@ -682,6 +695,16 @@ void TCustomForm::Dispatch(TMessage& msg) {
     case WM_CLOSE:
       Close();
       msg.Result = 0;
+      return;
+    case WM_SHOWWINDOW:
+      // Shown some other way than Show (or as it is made, as an MDI child
+      // is): the window shows, and a form still loading once its maker has
+      // returned is told.
+      TCustomControl::Dispatch(msg);
+      if (msg.WParam && IsLoading()) PostMessageA(handle_, CM_CHECKLOADED, 0, 0);
+      return;
+    case CM_CHECKLOADED:
+      CheckLoaded(this);
       return;
     case WM_ACTIVATE:
       DefaultHandler(msg);

@@ -195,6 +195,7 @@ TEST(Modal, OpensFromAClickAndKeepsOtherWindowsAsTheyWere) {
       PostMessageA(dlg->Handle(), WM_NULL, 0, 0);
     };
     dlg->OnActivate = [dlg](TObject*) { SaveScreenshot(dlg->Handle()); };
+    dlg->EndLoading();
     SetTimer(nullptr, 0, 300, [](HWND, UINT, UINT_PTR id, DWORD) {
       KillTimer(nullptr, id);
       HWND w = FindTopWindow("Modal");
