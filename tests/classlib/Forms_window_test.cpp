@@ -551,4 +551,5 @@ TEST(Focus, AFreedControlLeavesTheTabOrder) {
   ASSERT_TRUE(FocusWindow(edits[0]->Handle()));
   ASSERT_TRUE(KeyChord({VK_TAB}));
   EXPECT_EQ(GetFocus(), edits[2]->Handle());
+  SaveScreenshot(form->Handle());
 }
