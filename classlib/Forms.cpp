@@ -397,10 +397,22 @@ void TCustomForm::PlaceOnScreen() {
   SetBounds(left, top, width_, height_);
 }
 
+namespace {
+// A form's constructor ends with EndLoading; one that forgets it would show
+// unaligned and with its components never loaded.
+void CheckLoaded(const TCustomForm* form) {
+  if (!form->IsLoading()) return;
+  String name = form->Name().empty() ? form->ClassName() : form->Name();
+  throw EInvalidOperation("Cannot show the form " + name +
+                          " while it is loading (its constructor did not end with EndLoading)");
+}
+}  // namespace
+
 void TCustomForm::Show() {
+  CheckLoaded(this);
   // Visible already but without a window (an MDI child made outside of
   // loading): shown now.
-  if (visible_ && !handle_ && !IsLoading())
+  if (visible_ && !handle_)
     VisibleChanged();
   else
     SetVisible(true);
@@ -431,7 +443,9 @@ void TCustomForm::VisibleChanged() {
     } else {
       ShowWindow(handle_, cmd);
     }
-    if (activeControl_ && activeControl_->CanFocus() && GetActiveWindow() == handle_) ::SetFocus(activeControl_->Handle());
+    // Shown active (or already active, then no activation follows): the
+    // focus to a control.
+    if (formStyle_ != fsMDIChild && GetActiveWindow() == handle_) SetWindowFocus();
   } else if (handle_) {
     DoHide();
     if (formStyle_ == fsMDIChild) {
@@ -494,6 +508,7 @@ BOOL CALLBACK DisableTaskWindow(HWND wnd, LPARAM data) {
 TModalResult TCustomForm::ShowModal() {
   if (visible_ || !enabled_ || FormState.Contains(fsModal) || formStyle_ == fsMDIChild)
     throw EInvalidOperation("Cannot make a visible window modal");
+  CheckLoaded(this);
   CancelDrag();
   if (GetCapture()) SendMessageA(GetCapture(), WM_CANCELMODE, 0, 0);
   ReleaseCapture();
@@ -659,16 +674,29 @@ void TCustomForm::SetActive(bool value) {
   if (value) {
     Screen->SetActiveForm(this);
     FormState << fsActivated;
-    if (activeControl_ && activeControl_->CanFocus() && activeControl_->HandleAllocated() &&
-        GetFocus() != activeControl_->Handle())
-      ::SetFocus(activeControl_->Handle());
-    else if (!activeControl_ && handle_ && GetFocus() != handle_ && formStyle_ != fsMDIForm) {
-      if (TWinControl* first = FindNextControl(nullptr, true, true, false)) first->SetFocus();
-    }
+    SetWindowFocus();
     Activate();
   } else {
     Deactivate();
   }
+}
+
+// The focus goes to the active control, else to the first control of the
+// tab order, unless a window inside the form has it already. The form's own
+// window having it counts as none (activating a form focuses its window),
+// but for an MDI child, which its frame focuses as the children switch. An
+// MDI frame's focus stays where its children put it.
+void TCustomForm::SetWindowFocus() {
+  if (!handle_ || !IsWindowVisible(handle_)) return;
+  HWND focus = GetFocus();
+  if (activeControl_ && activeControl_->CanFocus()) {
+    if (focus != activeControl_->Handle()) ::SetFocus(activeControl_->Handle());
+    return;
+  }
+  if (formStyle_ == fsMDIForm) return;
+  bool inside = focus == handle_ ? formStyle_ == fsMDIChild : focus && IsChild(handle_, focus);
+  if (inside) return;
+  if (TWinControl* first = FindNextControl(nullptr, true, true, false)) first->SetFocus();
 }
 
 void TCustomForm::Dispatch(TMessage& msg) {
@@ -676,6 +704,16 @@ void TCustomForm::Dispatch(TMessage& msg) {
     case WM_CLOSE:
       Close();
       msg.Result = 0;
+      return;
+    case WM_SHOWWINDOW:
+      // Shown some other way than Show (or as it is made, as an MDI child
+      // is): the window shows, and a form still loading once its maker has
+      // returned is told.
+      TCustomControl::Dispatch(msg);
+      if (msg.WParam && IsLoading()) PostMessageA(handle_, CM_CHECKLOADED, 0, 0);
+      return;
+    case CM_CHECKLOADED:
+      CheckLoaded(this);
       return;
     case WM_ACTIVATE:
       DefaultHandler(msg);

@@ -187,6 +187,7 @@ class TCustomForm : public TCustomControl {
 
  private:
   void SetActive(bool value);
+  void SetWindowFocus();
   void ReleaseNow();
   TFormBorderStyle borderStyle_ = bsSizeable;
   TBorderIcons borderIcons_{biSystemMenu, biMinimize, biMaximize};

@@ -1102,3 +1102,132 @@ TEST(Road, BatchUploadDownloadAndDelete) {
   PostMessageA(main, WM_CLOSE, 0, 0);
   EXPECT_EQ(program.ExitCode(kStepMs), 0u);
 }
+
+namespace {
+
+// The window that holds the keyboard focus in the thread of wnd (another
+// process's window).
+HWND FocusOf(HWND wnd) {
+  GUITHREADINFO gui{};
+  gui.cbSize = sizeof gui;
+  return GetGUIThreadInfo(GetWindowThreadProcessId(wnd, nullptr), &gui) ? gui.hwndFocus : nullptr;
+}
+
+}  // namespace
+
+// Every window the program opens by the user's input takes what is typed
+// right after it shows, in the first field of its tab order: the tools, the
+// profile windows and the preferences from the menus' keys, the user and
+// password window from a refused login, and the windows of a connection.
+TEST(Road, WindowsTakeWhatIsTypedRightAfterTheyOpen) {
+  String tag = IntToStr(GetCurrentProcessId());
+  String start = "road-typed-" + tag;
+  String disk = PeerFolder("vsftpd") + "root\\upload\\" + start;
+  ASSERT_TRUE(ForceDirectories(disk));
+  WriteFileBytes(disk + "\\typed.txt", "typed\r\n");
+  THostRun chown = RunHostCommand("chown -R " + String(kFtpUser) + ":" + kFtpUser + " " + ShellQuote(HostPath(disk)));
+  ASSERT_EQ(chown.Status, 0) << chown.Out;
+
+  String folder = MakeTempFolder("road-typed");
+  String exe = folder + "\\nbra3.exe";
+  ASSERT_TRUE(CopyFileA(NBRA3_EXE, exe.c_str(), FALSE));
+  // A profile whose user the server refuses, and another one.
+  WriteFileBytes(folder + "\\accounts.dat",
+                 "[Refused]\r\nHostName=127.0.0.1\r\nUserName=not-" + String(kFtpUser) + "\r\nPassWord=" +
+                     kFtpPassword + "\r\nPort=" + PeerPortStr(ppVsftpd) +
+                     "\r\nPassive=1\r\nServerType=0\r\nStartDir=/upload/" + start +
+                     "\r\n\r\n[Pure]\r\nHostName=127.0.0.1\r\nUserName=" + kFtpUser + "\r\nPassWord=" +
+                     kFtpPassword + "\r\nPort=" + PeerPortStr(ppPureftpd) + "\r\nPassive=1\r\nServerType=0\r\n");
+  {
+    TRegistry r;
+    ASSERT_TRUE(r.OpenKey("\\Software\\Quellmark\\Nembra3\\Settings", true));
+    r.WriteInteger("Lanline", 1);
+    r.WriteString("LastDir", MakeTempFolder("road-typed-local"));
+  }
+
+  TProgramRun program(exe);
+  HWND main = MainWindowOf(program);
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(WaitUntil([&] {
+    HWND local = FindChildByClass(main, "TListView");
+    return local && IsWindowVisible(local);
+  }, kStepMs));
+  PumpFor(500);
+
+  auto menu = [&](int right, int down) { return [&main, right, down] { return MenuItem(main, right, down); }; };
+  // The connection window's file list once it lists the one file.
+  auto files = [&]() -> HWND {
+    HWND child = FindChildByClass(main, "TFormMdi");
+    std::vector<HWND> lists = child ? ChildrenOfClass(child, "TListView") : std::vector<HWND>{};
+    return lists.size() == 2 && ItemCount(lists[1]) == 1 ? lists[1] : nullptr;
+  };
+  const String user = kFtpUser;
+  const struct {
+    const char* Caption;
+    std::function<::testing::AssertionResult()> Open;
+    const char* FirstClass;  // the first field of the tab order: its class
+    int FirstIndex;          // and its place among the window's controls of that class
+    String Typed;            // right after the window shows
+    String Shows;            // the first field's text then ("": not a text field)
+    const char* Close;       // the button that closes it
+  } windows[] = {
+      {"DNS Queries", menu(5, 5), "TEdit", 0, "localhost", "localhost", "&Close"},
+      {"Ping Utility", menu(5, 6), "TEdit", 0, "127.0.0.1", "127.0.0.1", "&Exit"},
+      {"URL Retrieval", menu(5, 7), "TEdit", 0, "http://127.0.0.1/", "http://127.0.0.1/", "&Exit"},
+      {"Finger Query", menu(5, 8), "TEdit", 0, "nobody@127.0.0.1", "nobody@127.0.0.1", "&Close"},
+      {"DNS Lookup", menu(5, 9), "TEdit", 0, "localhost", "localhost", "&Close"},
+      {"Server to Server Transfers", menu(5, 4), "TComboBox", 0, "r", "Refused", "Close"},
+      {"Palvane - RAS Dialer Utility", menu(5, 0), "TButton", 0, "", "", "&Close"},
+      {"Preferences", menu(0, 3), "TPageControl", 0, "", "", "&Cancel"},
+      {"Create a New Profile", menu(0, 4), "TEdit", 0, "Typed", "Typed", "Cancel"},
+      {"Profile Manager", menu(0, 5), "TEdit", 0, "Typed", "Typed", "&Close"},
+      // The refused profile chosen by its first letters, connected with
+      // Enter; the server's refusal asks for the user and password, which
+      // log in.
+      {"Login", menu(0, 1), "TListView", 0, "re\n", "", nullptr},
+      {"Username/Password", [] { return ::testing::AssertionSuccess(); }, "TEdit", 0,
+       user + "\t" + kFtpPassword, user, "&OK"},
+      {"Change Directory",
+       [&] {
+         if (!WaitUntil([&] { return files() != nullptr; }, kStepMs))
+           return ::testing::AssertionFailure() << "not connected";
+         return MenuItem(main, 2, 1);
+       },
+       "TPromptEdit", 0, "/upload", "/upload", "Cancel"},
+      {"Directory Information", menu(5, 3), "TMemo", 0, "", "", "&Close"},
+      // From the file list's popup menu, its fifth item.
+      {"File Permissions",
+       [&] {
+         HWND list = files();
+         if (!list) return ::testing::AssertionFailure() << "no file list";
+         if (auto r = Click(list, FirstRow(list)); !r) return r;
+         if (auto r = KeyChord({VK_SHIFT, VK_F10}); !r) return r;
+         for (int i = 0; i < 5; ++i)
+           if (auto r = KeyChord({VK_DOWN}); !r) return r;
+         return KeyChord({VK_RETURN});
+       },
+       "TCheckBox", 0, "", "", "&Cancel"},
+  };
+  for (const auto& w : windows) {
+    SCOPED_TRACE(w.Caption);
+    ASSERT_TRUE(w.Open());
+    HWND window = ProgramWindow(program, w.Caption);
+    ASSERT_NE(window, nullptr) << DescribeWindows(TopWindows(true, true));
+    HWND first = FindChildByClass(window, w.FirstClass, w.FirstIndex);
+    ASSERT_NE(first, nullptr) << DescribeWindows(ChildWindows(window));
+    if (!w.Typed.empty()) ASSERT_TRUE(TypeText(w.Typed));
+    if (!w.Close) continue;  // Enter closed it
+    // A text field shows what was typed; another control has the focus.
+    if (!w.Shows.empty())
+      EXPECT_TRUE(WaitUntil([&] { return ControlText(first) == w.Shows; }, kStepMs)) << ControlText(first);
+    else
+      EXPECT_TRUE(WaitUntil([&] { return FocusOf(window) == first; }, kStepMs)) << DescribeWindow(FocusOf(window));
+    PumpFor(200);
+    SaveScreenshot(window, StripAmpersands(w.Caption));
+    ASSERT_TRUE(Click(FindChildByText(window, w.Close)));
+    ASSERT_TRUE(Gone(window));
+  }
+
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  EXPECT_EQ(program.ExitCode(kStepMs), 0u);
+}

@@ -637,6 +637,37 @@ TEST(Loading, AFormBuiltInCodeIsLaidOutAndLoadedAtItsEnd) {
   SaveScreenshot(f->Handle());
 }
 
+// A form whose constructor forgot EndLoading fails loudly as it shows: Show
+// and ShowModal raise, and a window shown past them reports to the
+// application's hook.
+TEST(Loading, AFormLeftLoadingRefusesToShow) {
+  TOwned<TForm> f(new TForm(Application));
+  f->SetName("Forgetful");
+  f->SetCaption("Forgetful");
+  f->SetBounds(100, 100, 300, 200);
+  auto* edit = new TEdit(f.get());
+  edit->SetParent(f.get());
+  edit->SetBounds(10, 10, 100, 21);
+  for (bool modal : {false, true}) {
+    SCOPED_TRACE(modal ? "ShowModal" : "Show");
+    try {
+      if (modal) f->ShowModal(); else f->Show();
+      ADD_FAILURE() << "shown";
+    } catch (const EInvalidOperation& e) {
+      EXPECT_EQ(e.Message,
+                "Cannot show the form Forgetful while it is loading (its constructor did not end with EndLoading)");
+    }
+    EXPECT_FALSE(f->HandleAllocated() && IsWindowVisible(f->Handle()));
+  }
+  std::vector<String> seen;
+  Application->OnException = [&](TObject*, Exception& e) { seen.push_back(e.Message); };
+  ShowWindow(f->Handle(), SW_SHOWNA);
+  EXPECT_TRUE(WaitFor([&] { return !seen.empty(); }, 3000));
+  EXPECT_EQ(seen.size(), 1u);
+  ShowWindow(f->Handle(), SW_HIDE);
+  Application->OnException = nullptr;
+}
+
 // A modal dialog that refuses to close (a field left wrong) stays open and
 // answers the next press.
 TEST(FormClose, AModalFormRefusingToCloseStaysUntilItAllows) {

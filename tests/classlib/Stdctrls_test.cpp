@@ -275,6 +275,9 @@ TEST(Label, AutoSizeShowsTheWholeCaption) {
 // for glyphs drawn wider than measured as well.
 TEST(MeasuredCaption, GroupBoxButtonsAndHintShowTheWholeText) {
   TFormPtr f(new TTestForm("Measured captions", 420, 200));
+  // The focus goes to an edit as the form shows: no button draws its focus
+  // rectangle over the caption.
+  f->Add<TEdit>(250, 10, 100, 21);
   auto* group = f->Add<TGroupBox>(10, 10, 160, 60);
   group->SetCaption("Proxy:");
   auto* bit = f->Add<TBitBtn>(10, 90, 90, 28);
