@@ -26,6 +26,9 @@ export LC_ALL=C.UTF-8 LANG=C.UTF-8
 unset LANGUAGE
 export FONTCONFIG_FILE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/wine-fonts.conf"
 export TZ=${NEMBRA_TZ:-UTC}
+# Files the programs write are readable by other users (the test peers'
+# servers), whatever the umask of the shell that started the run.
+umask 022
 # A prefix with a display of its own (the shell tests') uses that one.
 if [ -n "${NEMBRA_WINE_PREFIX:-}" ] && [ -f "$NEMBRA_BUILD/wine/$NEMBRA_WINE_PREFIX/display" ]; then
   export DISPLAY=$(cat "$NEMBRA_BUILD/wine/$NEMBRA_WINE_PREFIX/display")

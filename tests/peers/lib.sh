@@ -2,6 +2,9 @@
 # from the test run's output pipes, wait for its port, and stop it.
 
 export PATH=/usr/sbin:/usr/bin:/sbin:/bin:$PATH
+# The peers' files are read by their servers' own users (nginx's workers run
+# as nobody): whatever the umask of the shell that started the run.
+umask 022
 
 # A daemon whose unprivileged processes read or write its files runs under
 # mounted.sh, which shows its folder of the build tree at PEER_VIEW (an empty
