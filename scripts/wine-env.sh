@@ -29,9 +29,11 @@ export TZ=${NEMBRA_TZ:-UTC}
 # Files the programs write are readable by other users (the test peers'
 # servers), whatever the umask of the shell that started the run.
 umask 022
-# A prefix with a display of its own (the shell tests') uses that one.
+# A prefix with a display of its own (the shell tests') uses that one. The
+# others use the build's display, unless one is set; the test run's
+# programs (NEMBRA_OWN_DISPLAY) use it even then, never the caller's.
 if [ -n "${NEMBRA_WINE_PREFIX:-}" ] && [ -f "$NEMBRA_BUILD/wine/$NEMBRA_WINE_PREFIX/display" ]; then
   export DISPLAY=$(cat "$NEMBRA_BUILD/wine/$NEMBRA_WINE_PREFIX/display")
-elif [ -z "${DISPLAY:-}" ] && [ -f "$NEMBRA_BUILD/wine/display" ]; then
+elif { [ -z "${DISPLAY:-}" ] || [ -n "${NEMBRA_OWN_DISPLAY:-}" ]; } && [ -f "$NEMBRA_BUILD/wine/display" ]; then
   export DISPLAY=$(cat "$NEMBRA_BUILD/wine/display")
 fi

@@ -34,6 +34,7 @@ start)
     flock -u 9
     echo "display :$n started"
   fi
+  export NEMBRA_OWN_DISPLAY=1
   . "$top/scripts/wine-env.sh"
   "$WINESERVER" -p </dev/null >/dev/null 2>&1 || true
   # Start Wine's own services here, so they never hold a test's output pipes open.
