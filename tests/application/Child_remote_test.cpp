@@ -706,6 +706,7 @@ TEST_F(ChildRemote, KeepAliveByTicks) {
     EXPECT_FALSE(child->Busy());
     ASSERT_TRUE(WaitUntil([&] { return server_->Count("NOOP") == (r.keepAlive ? 1 : 0); }));
     for (int i = 0; i < 120; ++i) child->TimeOutTimer(nullptr);
+    EXPECT_TRUE(WaitUntil([&] { return server_->Count("NOOP") == r.noops; }));
     PumpFor(300);
     EXPECT_EQ(server_->Count("NOOP"), r.noops);
     EXPECT_TRUE(child->Connected());

@@ -544,8 +544,7 @@ TEST(Road, HelpToolsProfilesAndServerToServer) {
   HWND sending = sides[1].Files;
   ASSERT_TRUE(Click(sending, FirstRow(sending)));
   ASSERT_TRUE(TypeText(copied.substr(0, copied.size() - 4)));
-  PumpFor(300);
-  ASSERT_GE(ListView_GetNextItem(sending, -1, LVNI_SELECTED), 0);
+  ASSERT_TRUE(WaitUntil([&] { return ListView_GetNextItem(sending, -1, LVNI_SELECTED) >= 0; }, kStepMs));
   ASSERT_TRUE(Click(FindChildByText(stos, "Transfer")));
   HWND status = ProgramWindow(program, "Status...", "#32770");
   ASSERT_NE(status, nullptr) << DescribeWindows(TopWindows(true, true));

@@ -705,6 +705,6 @@ TEST(ScreenFonts, TheInstalledFamiliesOnceAndSorted) {
   ASSERT_GT(fonts->Count(), 1);
   EXPECT_GE(fonts->IndexOf("Tahoma"), 0);
   for (int i = 1; i < fonts->Count(); ++i)
-    EXPECT_LT(CompareText(fonts->Get(i - 1), fonts->Get(i)), 0) << fonts->Get(i);
+    EXPECT_LT(AnsiCompareText(fonts->Get(i - 1), fonts->Get(i)), 0) << fonts->Get(i);
   for (int i = 0; i < fonts->Count(); ++i) EXPECT_NE(fonts->Get(i)[0], '@');
 }

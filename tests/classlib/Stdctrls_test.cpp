@@ -1,3 +1,4 @@
+#include <cstring>
 #include <functional>
 
 #include "Ctrlform.h"
@@ -22,6 +23,35 @@ int TextInk(TFont* font, const String& text, UINT format) {
   SelectObject(s.Dc(), old);
   return CountColor(s, RGB(0, 0, 0), 60);
 }
+
+// The whole-text messages an edit window receives, and the characters put
+// in by replacing its selection, while the object lives (this thread).
+class TEditTraffic {
+ public:
+  explicit TEditTraffic(HWND edit) : edit_(edit) {
+    current_ = this;
+    hook_ = SetWindowsHookExA(WH_CALLWNDPROC, Proc, nullptr, GetCurrentThreadId());
+  }
+  ~TEditTraffic() {
+    UnhookWindowsHookEx(hook_);
+    current_ = nullptr;
+  }
+  int WholeText = 0;  // WM_SETTEXT, WM_GETTEXT
+  size_t Replaced = 0;
+
+ private:
+  static LRESULT CALLBACK Proc(int code, WPARAM w, LPARAM l) {
+    const auto* m = reinterpret_cast<const CWPSTRUCT*>(l);
+    if (code == HC_ACTION && current_ && m->hwnd == current_->edit_) {
+      if (m->message == WM_SETTEXT || m->message == WM_GETTEXT) ++current_->WholeText;
+      if (m->message == EM_REPLACESEL && m->lParam) current_->Replaced += strlen(reinterpret_cast<const char*>(m->lParam));
+    }
+    return CallNextHookEx(nullptr, code, w, l);
+  }
+  static inline TEditTraffic* current_ = nullptr;
+  HWND edit_;
+  HHOOK hook_;
+};
 
 // An edit, then OK (default), Cancel (cancel) and Retry buttons.
 class TDialogForm : public TTestForm {
@@ -465,10 +495,16 @@ TEST(Memo, TakesMoreThanHundredKibAndKeepsTheEndInView) {
   TStringList lines;
   for (int i = 0; i < 1000; ++i) lines.Add(Format("%.4d ", i) + tail);
   m->Lines()->Assign(&lines);
-  // Appending goes to the end and shows it.
-  DWORD start = GetTickCount();
-  for (int i = 1000; i < 1203; ++i) m->Lines()->Add(Format("%.4d ", i) + tail);
-  EXPECT_LT(GetTickCount() - start, 3000u);
+  ASSERT_EQ(m->Lines()->Count(), 1000);
+  // Appending goes to the end and shows it, and its cost does not grow with
+  // the text: the window gets each new line (and its break), never the
+  // whole text set or read.
+  {
+    TEditTraffic traffic(m->Handle());
+    for (int i = 1000; i < 1203; ++i) m->Lines()->Add(Format("%.4d ", i) + tail);
+    EXPECT_EQ(traffic.WholeText, 0);
+    EXPECT_EQ(traffic.Replaced, 203 * (5 + tail.size() + 2));
+  }
   ProcessQueuedMessages();
   SaveScreenshot(f->Handle());
   EXPECT_GT(GetWindowTextLengthA(m->Handle()), 100 * 1024);

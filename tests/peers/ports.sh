@@ -12,6 +12,12 @@ PORT_PUREFTPD=$((base + 21))
 PORT_PROFTPD=$((base + 22))
 PORT_DNS=$((base + 30))        # dnsmasq, UDP
 PORT_FINGER=79                 # efingerd: the finger client uses the service port
+# So each tree has loopback addresses of its own for port 79, made from the
+# base (keep in step with FingerHost in tests/support/Peers.h): efingerd's
+# (0), one where nothing listens (1), the scripted servers' (2). Trees that
+# test at once never meet there.
+finger_host() { echo "127.$((79 + $1)).$((base >> 8 & 255)).$((base & 255))"; }
+HOST_FINGER=$(finger_host 0)
 # Passive data ports of the FTP servers.
 PASV_VSFTPD_MIN=$((base + 100)); PASV_VSFTPD_MAX=$((base + 199))
 PASV_PUREFTPD_MIN=$((base + 200)); PASV_PUREFTPD_MAX=$((base + 299))

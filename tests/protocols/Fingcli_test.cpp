@@ -1,4 +1,5 @@
-// The finger client against efingerd on 127.0.0.1:79, and its failures.
+// The finger client against efingerd on port 79 of the tree's own loopback
+// address, and its failures.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -42,16 +43,16 @@ struct TFree {
 }  // namespace
 
 TEST(FingerCli, QueriesAgainstEfingerd) {
+  const String at = "@" + FingerHost(fhEfingerd);
   struct {
-    const char* query;
+    String query;
     String want;
   } cases[] = {
       // No user: the list of users.
-      {"@127.0.0.1",
-       "Login         Name\r\nnembrafinger  Nembra Finger\r\nnembraftp     Nembra FTP test\r\n\r\n"},
-      {"nembrafinger@127.0.0.1",
+      {at, "Login         Name\r\nnembrafinger  Nembra Finger\r\nnembraftp     Nembra FTP test\r\n\r\n"},
+      {"nembrafinger" + at,
        "Nembra Finger\r\nLogin: nembrafinger\r\nName: Nembra Finger\r\nPlan: Testing Nembra's finger client.\r\n\r\n"},
-      {"nosuchuser@127.0.0.1", "finger: nosuchuser: no such user.\r\n\r\n"},
+      {"nosuchuser" + at, "finger: nosuchuser: no such user.\r\n\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.query);
@@ -93,7 +94,12 @@ TEST(FingerCli, ConnectFailingAfterLookup) {
   TFingerRun run;
   run.Attach(f.get());
   // Binding to an address this host does not have fails in Connect.
-  f->Socket()->SetLocalAddr("192.0.2.1");
+  String foreign;
+  TStrings* own = LocalIPList();
+  for (const char* a : {"192.0.2.1", "198.51.100.1", "203.0.113.1"})
+    if (foreign.empty() && own->IndexOf(a) < 0) foreign = a;
+  ASSERT_FALSE(foreign.empty());
+  f->Socket()->SetLocalAddr(foreign);
   f->SetQuery("nembrafinger@localhost");
   f->StartQuery();
   ASSERT_TRUE(WaitFor([&] { return !run.Done.empty(); }, 5000));
@@ -117,7 +123,7 @@ TEST(FingerCli, AbortDuringLookup) {
   EXPECT_TRUE(run.Connected.empty());
 
   // The next query starts afresh.
-  f->SetQuery("@127.0.0.1");
+  f->SetQuery("@" + FingerHost(fhEfingerd));
   f->StartQuery();
   ASSERT_TRUE(WaitFor([&] { return run.Done.size() == 2; }));
   EXPECT_EQ(run.Done[1], 0);

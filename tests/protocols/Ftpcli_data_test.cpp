@@ -455,9 +455,13 @@ TEST_F(FtpData, FailedLocalWriteReports550) {
 // command, a missing local file and a stream that cannot be read.
 TEST_F(FtpData, Uploads) {
   String (&got)[4] = received;
+  String oneByte;
   TTransferServer server;
-  for (auto& g : got) server.Transfers.push_back(TakeFile(g));
-  for (int i = 0; i < 20; ++i) server.Transfers.push_back(TakeFile(got[3]));
+  for (int i = 0; i < 3; ++i) server.Transfers.push_back(TakeFile(got[i]));
+  for (int i = 0; i < 21; ++i) {
+    server.Transfers.push_back(TakeFile(got[3]));
+    server.Transfers.push_back(TakeFile(oneByte));
+  }
   server.Transfers.push_back([](TXfer& x) {
     SOCKET d = x.Data();
     SendBytes(x.Ctrl, "150 Ok\r\n");
@@ -487,13 +491,23 @@ TEST_F(FtpData, Uploads) {
   EXPECT_EQ(ftp->ByteCount(), 5000);
   EXPECT_EQ(ready, 3);
 
-  // Empty files: the data connection closes at once, without a pause.
+  // Empty files: the data connection closes at once, without a pause: they
+  // take no longer than files of one byte sent in turn with them, so that
+  // both meet the same load of the machine.
   ftp->SetPassive(true);
-  ftp->SetLocalFileName(Local("empty.bin"));
-  uint64_t t0 = GetTickCount64();
-  for (int i = 0; i < 21; ++i) ASSERT_EQ(Run(&TCustomFtpCli::PutAsync).Error, 0);
-  EXPECT_LT(GetTickCount64() - t0, 2100u);
+  WriteFileBytes(Local("one.bin"), "1");
+  uint64_t emptyMs = 0, oneMs = 0;
+  for (int i = 0; i < 21; ++i) {
+    for (auto [file, total] : {std::pair{"empty.bin", &emptyMs}, std::pair{"one.bin", &oneMs}}) {
+      ftp->SetLocalFileName(Local(file));
+      const uint64_t t0 = GetTickCount64();
+      ASSERT_EQ(Run(&TCustomFtpCli::PutAsync).Error, 0);
+      *total += GetTickCount64() - t0;
+    }
+  }
+  EXPECT_LT(emptyMs, oneMs + 21 * 50) << "21 empty files took " << emptyMs << " ms, 21 of one byte " << oneMs << " ms";
   EXPECT_EQ(got[3], "");
+  EXPECT_EQ(oneByte, "1");
 
   ftp->OnReadyToTransmit = [](TObject*, bool& cancel) { cancel = true; };
   d = Run(&TCustomFtpCli::PutAsync);
@@ -510,7 +524,7 @@ TEST_F(FtpData, Uploads) {
   EXPECT_EQ(d.Error, 426);
   EXPECT_EQ(d.ErrorMessage, "426 Error reading local file");
   auto cmdsGot = cmds.Get();
-  EXPECT_EQ(std::count(cmdsGot.begin(), cmdsGot.end(), "STOR up.bin"), 24);
+  EXPECT_EQ(std::count(cmdsGot.begin(), cmdsGot.end(), "STOR up.bin"), 45);
   EXPECT_EQ(std::count(cmdsGot.begin(), cmdsGot.end(), "APPE up.bin"), 1);
 }
 

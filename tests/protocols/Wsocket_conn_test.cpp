@@ -268,6 +268,7 @@ TEST_F(WSocketConn, SendQueueBlocks) {
   EXPECT_EQ(s->QueuedBlocks(), 1u);
   EXPECT_EQ(s->QueuedBytes(), 0);
   EXPECT_EQ(sends, (std::vector<int>{1460, 1460, 80}));
+  ASSERT_TRUE(WaitFor([&] { return log.Count("sent") > 0; }));
   PumpFor(200);
   EXPECT_EQ(log.Count("sent"), 1);
   s->Close();

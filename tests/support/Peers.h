@@ -37,6 +37,18 @@ inline int PeerPasvMax(TPeerPort ftp) { return PeerPasvMin(ftp) + 99; }
 
 // efingerd answers on the finger port itself.
 inline constexpr int kFingerPort = 79;
+// The finger client always uses that port, so each tree has loopback
+// addresses of its own for it, made from NEMBRA_PORT_BASE as
+// tests/peers/ports.sh makes them: trees that test at once never meet.
+enum TFingerHost {
+  fhEfingerd = 0,  // the finger peer
+  fhNobody = 1,    // nothing listens there
+  fhScripted = 2,  // the tests' scripted servers
+};
+inline String FingerHost(TFingerHost which) {
+  const int base = PeerPort(ppHttp);
+  return "127." + IntToStr(79 + which) + "." + IntToStr(base >> 8 & 255) + "." + IntToStr(base & 255);
+}
 
 // Accounts.
 inline constexpr const char* kFtpUser = "nembraftp";  // vsftpd, pure-ftpd, proftpd
