@@ -203,7 +203,7 @@ TEST(BarsFontNameComboInput, ATypedBeginningIsCompletedAndANameOfNoFamilyKeepsTh
   struct TCase {
     const char* Typed;
     const char* Text;
-  } cases[] = {{"Taho", "Tahoma"}, {"zzz", "Tahoma"}, {"MARL", "Marlett"}};
+  } cases[] = {{"Taho", "Tahoma"}, {"~~~", "Tahoma"}, {"MARL", "Marlett"}};  // no family begins with "~"
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Typed);
     f.Combo->SetFocus();
