@@ -1168,6 +1168,8 @@ void TdxBarManager::SetDesigning(bool value) {
   if (value == designing_) return;
   SwitchMode([&] {
     mainForm_->SetDesigning(value);
+    // The Customize window the form owns is no part of the design.
+    if (TdxBarCustomizingForm* form = dxBarCustomizingForm()) form->SetDesigning(false);
     designing_ = value;
   });
   for (int i = 0; i < bars_->Count(); ++i)
