@@ -285,6 +285,8 @@ TEST(BarsCustomizeDesign, ModifyButtonDropsItsPopupAndAPressOnItClosesIt) {
     TTimerSteps steps;
     steps.When("the popup", [&] { return MenuShown(popup); }, [&] {
       checkedWhileOpen = button->Checked();
+      // Down: a sunken edge.
+      EXPECT_TRUE(ColorAt(CaptureClient(button->Handle()), 0, 0, GetSysColor(COLOR_BTNSHADOW)));
       menuRect = popup->SubMenuControl()->BoundsRect();
       EXPECT_TRUE(c->CategoriesInsert->Enabled());
       EXPECT_TRUE(c->CategoriesDelete->Enabled());
@@ -297,6 +299,11 @@ TEST(BarsCustomizeDesign, ModifyButtonDropsItsPopupAndAPressOnItClosesIt) {
     ASSERT_TRUE(WaitUntil([&] { return steps.Done() && !popup->Shown(); }));
   }
   EXPECT_TRUE(checkedWhileOpen);
+  // Under the mouse a raised edge, flat again once it leaves.
+  ASSERT_TRUE(MoveTo(POINT{(br.left + br.right) / 2, (br.top + br.bottom) / 2}));
+  EXPECT_TRUE(WaitUntil([&] { return bool(ColorAt(CaptureClient(button->Handle()), 0, 0, GetSysColor(COLOR_BTNHIGHLIGHT))); }));
+  ASSERT_TRUE(MoveTo(POINT{br.left, br.bottom + 60}));
+  EXPECT_TRUE(WaitUntil([&] { return bool(ColorAt(CaptureClient(button->Handle()), 0, 0, GetSysColor(COLOR_BTNFACE))); }));
   EXPECT_EQ(menuRect.left, br.left);
   EXPECT_EQ(menuRect.top, br.bottom);
   EXPECT_FALSE(f.M->CategoryVisible(1));
