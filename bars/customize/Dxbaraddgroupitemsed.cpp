@@ -22,6 +22,18 @@ void FillColor(HDC dc, const TRect& r, COLORREF color) {
   DeleteObject(b);
 }
 
+// The list's window class is its own, so that its style is the list's alone.
+class TChooserListBox : public TListBox {
+ public:
+  using TListBox::TListBox;
+
+ protected:
+  void CreateParams(TCreateParams& params) override {
+    TListBox::CreateParams(params);
+    params.WindowClass = &ControlSuperclass("TdxBarGroupItemsListBox", "LISTBOX");
+  }
+};
+
 }  // namespace
 
 TfrmAddGroupItems::TfrmAddGroupItems(TComponent* owner) : TForm(owner) {
@@ -37,7 +49,7 @@ TfrmAddGroupItems::TfrmAddGroupItems(TComponent* owner) : TForm(owner) {
   Panel2 = MakePanel(this, "Panel2", alTop, 356, 8);
   Panel3 = MakePanel(this, "Panel3", alLeft, 8, 300);
   Panel4 = MakePanel(this, "Panel4", alRight, 8, 300);
-  lbGroupItems = MakeControl<TListBox>(this, this, "lbGroupItems", 8, 8, 340, 300);
+  lbGroupItems = MakeControl<TChooserListBox>(this, this, "lbGroupItems", 8, 8, 340, 300);
   lbGroupItems->SetAlign(alClient);
   lbGroupItems->SetMultiSelect(true);
   lbGroupItems->SetStyle(lbOwnerDrawVariable);
@@ -73,7 +85,6 @@ void TfrmAddGroupItems::ListWndProc(TMessage& msg) {
     msg.Result = 1;
     return;
   }
-  if (msg.Msg == WM_SIZE && lbGroupItems->HandleAllocated()) InvalidateRect(lbGroupItems->Handle(), nullptr, FALSE);
   previousWndProc_(msg);
 }
 
