@@ -440,6 +440,10 @@ class TFormMdi : public TForm, public TConnectionWindow {
   // Ends the run: a stop (error text, or a cancel with ""), or done.
   void StopBatch(const String& error);
   void FinishBatch();
+  // The caption of a run's end box, and its text: what was done, what was
+  // left out, where and why it stopped ("" for a run done in full).
+  static String BatchCaption(const TBatchRun& run);
+  static String BatchSummary(const TBatchRun& run);
   // The panel's count of an upload or download batch ("" otherwise), after
   // the target; the count of a delete.
   String BatchCount() const;
