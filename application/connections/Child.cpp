@@ -997,7 +997,15 @@ void TFormMdi::TimeOutTimer(TObject*) {
     case itReset:
       SendKeepAlive(false);
       break;
-    case itTimeOut:
+    case itTimeOut: {
+      // A batch it ends says how far it came; nothing more of it runs.
+      String caption, summary;
+      if (busy_ && batch_ && !batch_->Ending) {
+        batch_->Ending = true;
+        NoteBatchStop("The connection timed out.");
+        caption = BatchCaption(*batch_);
+        summary = BatchSummary(*batch_);
+      }
       TimeOut->SetEnabled(false);
       Ftp1->Abort();
       if (busy_) {
@@ -1009,7 +1017,9 @@ void TFormMdi::TimeOutTimer(TObject*) {
       TimeOut->Tag = 0;
       TimeOut->SetEnabled(false);
       AddLog("Connection Timed Out!");
+      if (!summary.empty()) InfoBox(summary, caption);
       break;
+    }
     case itNothing:
       break;
   }
@@ -3399,21 +3409,25 @@ void TFormMdi::BatchCancelClick(TObject* sender) {
   SizeSpeed->SetCaption("Cancelling...");
 }
 
+void TFormMdi::NoteBatchStop(const String& error) {
+  TBatchRun& b = *batch_;
+  b.Stopped = error.empty() ? String("cancelled") : error;
+  if (!b.Walks()) return;
+  if (b.Removing)
+    b.Where = Ftp1->HostFileName();
+  else if (Transferring)
+    b.Where = JoinRemote(b.Current.Remote, Ftp1->HostFileName());
+  else
+    b.Where = b.Current.Remote;
+  // The walk's own errors name the place already.
+  if (!error.empty() && error.find(b.Where) != String::npos) b.Where.clear();
+}
+
 void TFormMdi::StopBatch(const String& error) {
   TBatchRun& b = *batch_;
   if (b.Ending) return;
   b.Ending = true;
-  b.Stopped = error.empty() ? String("cancelled") : error;
-  if (b.Walks()) {
-    if (b.Removing)
-      b.Where = Ftp1->HostFileName();
-    else if (Transferring)
-      b.Where = JoinRemote(b.Current.Remote, Ftp1->HostFileName());
-    else
-      b.Where = b.Current.Remote;
-    // The walk's own errors name the place already.
-    if (!error.empty() && error.find(b.Where) != String::npos) b.Where.clear();
-  }
+  NoteBatchStop(error);
   if (!error.empty()) AddLog("Error: " + error);
   String what;
   switch (b.Kind) {

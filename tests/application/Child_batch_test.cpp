@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "Childtest.h"
+#include "application/frame/Regdataunit.h"
 #include "support/Input.h"
 #include "support/Modal.h"
 #include "support/Peers.h"
@@ -95,17 +96,6 @@ class ChildBatch : public ChildTest {
       }
     return false;
   }
-  // The main window's menus by keyboard: Alt+C, right to a menu, down to an
-  // item, Enter.
-  ::testing::AssertionResult MenuCommand(int right, int down) {
-    if (auto r = FocusWindow(form->LocList->Handle()); !r) return r;
-    if (auto r = KeyChord({VK_MENU, 'C'}); !r) return r;
-    for (int i = 0; i < right; ++i)
-      if (auto r = KeyChord({VK_RIGHT}); !r) return r;
-    for (int i = 0; i < down; ++i)
-      if (auto r = KeyChord({VK_DOWN}); !r) return r;
-    return KeyChord({VK_RETURN});
-  }
   // A click on the row of the folder list with this caption.
   ::testing::AssertionResult ClickDir(TFormMdi* child, const String& caption) {
     TListItems* items = child->RemoteDirs->Items();
@@ -124,17 +114,6 @@ namespace {
 
 // The menus of the main window: the Batch menu and its items.
 constexpr int kBatchMenu = 4, kBatchDownloadItem = 1, kBatchDeleteItem = 2;
-
-// The main window is the application's main form, as in the program: its
-// bars take the keys while a connection window is active.
-class TScopedMainForm {
- public:
-  explicit TScopedMainForm(TCustomForm* form) : previous_(Application->MainForm()) { Application->SetMainForm(form); }
-  ~TScopedMainForm() { Application->SetMainForm(previous_); }
-
- private:
-  TCustomForm* previous_;
-};
 
 // A modal step that shoots the window it acts on.
 std::function<bool(HWND)> Shot(const String& suffix) {
@@ -360,16 +339,21 @@ TEST_F(ChildBatch, AStoppedRunSaysWhatItDidAndWhereItStopped) {
     bool remove;
     std::map<String, std::vector<String>> replies;
     int closeAfter;
+    int retrDelayMs;  // with the setting TimeOut 2 (s)
     String caption, text;  // the box's text, or its start when it ends in "..."
   } cases[] = {
-      {"a refused DELE", true, {{"DELE", {"", "550 Permission denied.\r\n"}}}, 0, "Batch Delete",
+      {"a refused DELE", true, {{"DELE", {"", "550 Permission denied.\r\n"}}}, 0, 0, "Batch Delete",
        "The batch delete stopped at /home/t:\n550 Permission denied.\n\n"
        "1 file(s) were deleted and 0 folder(s) removed."},
-      {"a refused RETR", false, {{"RETR", {"", "550 Failed to open file.\r\n"}}}, 0, "Batch Download",
+      {"a refused RETR", false, {{"RETR", {"", "550 Failed to open file.\r\n"}}}, 0, 0, "Batch Download",
        "The batch download stopped at /home/t/f2:\n550 Failed to open file.\n\n"
        "1 file(s) and 0 folder(s) were downloaded."},
       // Login (6), into t (4), CWD, PWD, PASV, LIST, TYPE, SIZE, PASV: the server goes at RETR.
-      {"the connection lost", false, {}, 17, "Batch Download", "The batch download stopped at /home/t/f1:\n..."},
+      {"the connection lost", false, {}, 17, 0, "Batch Download", "The batch download stopped at /home/t/f1:\n..."},
+      // The idle timer ends a RETR that stalls.
+      {"the time-out", false, {}, 0, 6000, "Batch Download",
+       "The batch download stopped at /home/t/f1:\nThe connection timed out.\n\n"
+       "0 file(s) and 0 folder(s) were downloaded."},
   };
   OpenMain();
   TScopedMainForm main(form.get());
@@ -380,6 +364,8 @@ TEST_F(ChildBatch, AStoppedRunSaysWhatItDidAndWhereItStopped) {
     script.Tree.Files = {{"/home/t/f1", "1"}, {"/home/t/f2", "2"}, {"/home/t/sub/f3", "3"}};
     script.Replies = c.replies;
     script.CloseAfter = c.closeAfter;
+    if (c.retrDelayMs) script.DelayMs["RETR"] = c.retrDelayMs;
+    TReg::WriteInteger(SettingsSection, "TimeOut", c.retrDelayMs ? 2 : 0);
     // Each run downloads into a folder of its own.
     String into = MakeTempFolder("stopped");
     form->SelectLocalFolder(into);
@@ -395,7 +381,9 @@ TEST_F(ChildBatch, AStoppedRunSaysWhatItDidAndWhereItStopped) {
       TScopedRealDialogs real;
       TModalDriver modal;
       modal.Window("Continue?").Press("&Yes");
-      modal.Window(c.caption).Do("shot", Shot(c.remove ? "delete" : c.closeAfter ? "lost" : "download")).Press("OK");
+      modal.Window(c.caption)
+          .Do("shot", Shot(c.remove ? "delete" : c.closeAfter ? "lost" : c.retrDelayMs ? "timed-out" : "download"))
+          .Press("OK");
       ASSERT_TRUE(MenuCommand(kBatchMenu, c.remove ? kBatchDeleteItem : kBatchDownloadItem));
       ASSERT_TRUE(modal.Finish(30000));
       ASSERT_EQ(modal.Seen().size(), 2u);
@@ -406,8 +394,10 @@ TEST_F(ChildBatch, AStoppedRunSaysWhatItDidAndWhereItStopped) {
         EXPECT_EQ(text, c.text);
     }
     ASSERT_TRUE(WaitUntil([&] { return !child->Busy() && !child->BatchRunning(); }));
-    EXPECT_EQ(child->Connected(), c.closeAfter == 0);
-    if (c.closeAfter == 0) {
+    bool lost = c.closeAfter != 0 || c.retrDelayMs != 0;
+    EXPECT_EQ(child->Connected(), !lost);
+    EXPECT_EQ(LogHas(child, "Connection Timed Out!"), c.retrDelayMs != 0);
+    if (!lost) {
       ASSERT_TRUE(WaitIdle(child));
       // Back where it started, with its listing.
       EXPECT_EQ(child->CurrentDir, c.remove ? "/home" : "/home/t");
