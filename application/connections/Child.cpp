@@ -3147,12 +3147,12 @@ bool TFormMdi::PrepareNextBatchDownload() {
 void TFormMdi::BatchDownloadRequestDone(TObject*, TFtpRequest request, WORD error) {
   if (!batch_) return;
   TBatchRun& b = *batch_;
-  // The local file could not be made (the client sent no RETR): a name the
-  // local disk cannot hold is left out like the names refused before.
-  bool notMade = false;
+  // The local file could not be opened (the client sent no RETR): a name
+  // the local disk cannot hold is left out like the names refused before.
+  bool notOpened = false;
   if (error != 0) {
-    notMade = request == ftpGetAsync && Ftp1->ErrorMessage().rfind("Unable to open local file", 0) == 0;
-    if (request == ftpGetAsync && !notMade && FileExists(Ftp1->LocalFileName())) b.Incomplete = Ftp1->LocalFileName();
+    notOpened = request == ftpGetAsync && Ftp1->ErrorMessage().rfind("Unable to open local file", 0) == 0;
+    if (request == ftpGetAsync && !notOpened && FileExists(Ftp1->LocalFileName())) b.Incomplete = Ftp1->LocalFileName();
     if (cancelled_ && (request == ftpGetAsync || request == ftpSizeAsync || request == ftpTypeSetAsync)) {
       StopBatch("");
       return;
@@ -3162,12 +3162,12 @@ void TFormMdi::BatchDownloadRequestDone(TObject*, TFtpRequest request, WORD erro
       if (TakeDownloadSize(error)) StartDownload();
       return;
     }
-    if (!notMade || !Ftp1->GetConnected()) {
+    if (!notOpened || !Ftp1->GetConnected()) {
       StopBatch(Ftp1->ErrorMessage());
       return;
     }
     AddLog("Error: Not downloaded: \"" + JoinRemote(b.Current.Remote, Ftp1->HostFileName()) +
-           "\": the local file cannot be made");
+           "\": the local file cannot be written");
     ++b.Skipped;
   }
   switch (request) {
@@ -3201,7 +3201,7 @@ void TFormMdi::BatchDownloadRequestDone(TObject*, TFtpRequest request, WORD erro
       // The panel and its timer go on to the next file of the folder.
       if (request == ftpGetAsync) {
         Transferring = false;
-        if (!notMade) ++b.Done;
+        if (!notOpened) ++b.Done;
       }
       if (cancelled_ || b.Cancelled) {
         StopBatch("");

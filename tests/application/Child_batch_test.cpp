@@ -325,7 +325,7 @@ TEST_F(ChildBatch, NamesTheLocalDiskCannotHoldAreLeftOutAndTheEndBoxSaysSo) {
             (std::vector<String>{
                 "Error: Not downloaded: \"/home/" + longFolder + "\" with everything in it: the local path is too long",
                 "Error: Not downloaded: \"/home/a/" + longFile + "\": the local path is too long",
-                "Error: Not downloaded: \"/home/a/" + wideFile + "\": the local file cannot be made"}));
+                "Error: Not downloaded: \"/home/a/" + wideFile + "\": the local file cannot be written"}));
   EXPECT_EQ(child->LogLines->Get(child->LogLines->Count() - 1), "Completed batch download operation");
   EXPECT_EQ(child->CurrentDir, "/home");
   EXPECT_TRUE(child->Connected());
