@@ -173,17 +173,19 @@ TEST(Road, QuickConnectDownloadUploadQuit) {
     return names != nullptr;
   }, kStepMs));
   ASSERT_EQ(SendMessageA(names, LB_GETCOUNT, 0, 0), 1);
-  // The other process paints the list in its own time.
-  PumpFor(300);
-  SaveDesktopScreenshot("names");
   // Dropped in the program's first seconds, the list shows on the screen
   // too, not what lies below it: its one row, the chosen profile, in the
-  // selection colour.
+  // selection colour. The other process paints it in its own time.
   RECT namesRect{};
   GetWindowRect(names, &namesRect);
   RECT namesClient{2, 2, namesRect.right - namesRect.left - 2, namesRect.bottom - namesRect.top - 2};
-  EXPECT_GT(CountColor(CaptureScreen(namesRect), namesClient, GetSysColor(COLOR_HIGHLIGHT)),
-            (namesClient.right - namesClient.left) * (namesClient.bottom - namesClient.top) / 2);
+  const int half = (namesClient.right - namesClient.left) * (namesClient.bottom - namesClient.top) / 2;
+  int highlighted = 0;
+  EXPECT_TRUE(WaitUntil([&] {
+    highlighted = CountColor(CaptureScreen(namesRect), namesClient, GetSysColor(COLOR_HIGHLIGHT));
+    return highlighted > half;
+  }, kStepMs)) << highlighted << " pixels in the selection colour, wanted more than " << half;
+  SaveDesktopScreenshot("names");
   // The list is a tool window that never comes to the front: the click
   // goes where it is.
   ASSERT_TRUE(MoveTo(ClientPoint(names, 30, 5)));
