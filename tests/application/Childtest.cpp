@@ -4,6 +4,7 @@
 
 #include "application/connections/Parser2.h"
 #include "application/frame/Regdataunit.h"
+#include "support/Input.h"
 #include "support/Peers.h"
 #include "support/Winwait.h"
 
@@ -464,3 +465,20 @@ std::vector<String> ChildTest::BoxCaptions() const {
   for (const auto& b : dialogs.Dialogs.Boxes) c.push_back(b.caption);
   return c;
 }
+
+::testing::AssertionResult ChildTest::MenuCommand(int right, int down) {
+  if (!form) return ::testing::AssertionFailure() << "no main window";
+  if (auto r = FocusWindow(form->LocList->Handle()); !r) return r;
+  if (auto r = KeyChord({VK_MENU, 'C'}); !r) return r;
+  for (int i = 0; i < right; ++i)
+    if (auto r = KeyChord({VK_RIGHT}); !r) return r;
+  for (int i = 0; i < down; ++i)
+    if (auto r = KeyChord({VK_DOWN}); !r) return r;
+  return KeyChord({VK_RETURN});
+}
+
+TScopedMainForm::TScopedMainForm(TCustomForm* form) : previous_(Application->MainForm()) {
+  Application->SetMainForm(form);
+}
+
+TScopedMainForm::~TScopedMainForm() { Application->SetMainForm(previous_); }

@@ -112,6 +112,20 @@ class TFtpScriptServer {
 // A listing line of a Unix server.
 String UnixLine(const String& name, int64_t size, bool dir = false);
 
+// The main window as the application's main form while it lives, as in
+// the program: its bars then take the keys while a connection window is
+// active.
+class TScopedMainForm {
+ public:
+  explicit TScopedMainForm(TCustomForm* form);
+  ~TScopedMainForm();
+  TScopedMainForm(const TScopedMainForm&) = delete;
+  TScopedMainForm& operator=(const TScopedMainForm&) = delete;
+
+ private:
+  TCustomForm* previous_;
+};
+
 class ChildTest : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -144,6 +158,11 @@ class ChildTest : public ::testing::Test {
   void SelectFiles(TFormMdi* child, std::initializer_list<const char*> names = {});
   // The captions of the boxes the host (or the main window) showed.
   std::vector<String> BoxCaptions() const;
+  // The main window's menus by keyboard: Alt+C, right to a menu, down to an
+  // item (disabled ones count), Enter. The main window must be the
+  // application's main form (TScopedMainForm) while a connection window is
+  // active.
+  ::testing::AssertionResult MenuCommand(int right, int down);
 
   String dir, profiles, local;
   TFakeHost host;
