@@ -1378,6 +1378,7 @@ void TFormMdi::UploadFiles() {
   cancelled_ = false;
   Ftp1->OnRequestDone = {this, &TFormMdi::UploadRequestDone};
   BeginBusy();
+  CancelB->OnClick = {this, &TFormMdi::CancelTransfer};
   StartTransferType();
 }
 
@@ -1419,6 +1420,10 @@ void TFormMdi::UploadRequestDone(TObject*, TFtpRequest request, WORD error) {
   }
   switch (request) {
     case ftpTypeSetAsync:
+      if (cancelled_) {
+        EndCancelledTransfer(true);
+        break;
+      }
       PrepareNextUpload();
       if (Ftp1->Tag == 0) {
         // Every file went missing on the way.
@@ -1443,7 +1448,6 @@ void TFormMdi::UploadRequestDone(TObject*, TFtpRequest request, WORD error) {
         ShowUploadStart(0);
         Ftp1->PutAsync();
       } else {
-        CancelB->OnClick = {this, &TFormMdi::CancelBClick};
         Ftp1->PwdAsync();
       }
       break;
@@ -1491,6 +1495,7 @@ void TFormMdi::DownloadSelected() {
   severalDownloads_ = DownloadList->Count() > 1;
   Ftp1->OnRequestDone = {this, &TFormMdi::DownloadRequestDone};
   BeginBusy();
+  CancelB->OnClick = {this, &TFormMdi::CancelTransfer};
   StartTransferType();
 }
 
@@ -1544,6 +1549,10 @@ void TFormMdi::DownloadRequestDone(TObject*, TFtpRequest request, WORD error) {
   TConnectionHost* host = host_;
   switch (request) {
     case ftpTypeSetAsync:
+      if (cancelled_) {
+        EndCancelledTransfer(false);
+        break;
+      }
       PrepareNextDownload();
       if (Ftp1->Tag == 0) {
         ClearOperation();
@@ -1600,18 +1609,20 @@ void TFormMdi::EndCancelledTransfer(bool upload) {
   Transferring = false;
   Timer1->SetEnabled(false);
   Timer1->Tag = 1;
-  CancelB->OnClick = {this, &TFormMdi::CancelBClick};
   UploadList->Clear();
   DownloadList->Clear();
   downloadSizes_.clear();
   CancelRequested = false;
   Ftp1->Tag = 0;
+  SizeSpeed->SetCaption("Transfer Cancelled");
   if (upload) {
     // The server may hold part of the file now: its listing is read again.
+    // Cancel stays this operation's until the listing is in.
     Ftp1->PwdAsync();
     return;
   }
   if (TConnectionHost* host = host_) host->LocalFilesChanged();
+  CancelB->OnClick = {this, &TFormMdi::CancelBClick};
   cancelled_ = false;
   EndBusy();
 }
@@ -1692,7 +1703,6 @@ void TFormMdi::Ftp1Progress(TObject*, int64_t count, bool& abort) {
     abort = true;
     ResumeOffset = 0;
     CancelRequested = false;
-    CancelB->OnClick = {this, &TFormMdi::CancelBClick};
   } else {
     abort = false;
     if (Transferring) TransferDone = count;
@@ -1705,7 +1715,6 @@ void TFormMdi::Ftp1ReadyToTransmit(TObject*, bool& cancel) {
     cancel = true;
     ResumeOffset = 0;
     CancelRequested = false;
-    CancelB->OnClick = {this, &TFormMdi::CancelBClick};
   } else {
     cancel = false;
   }
@@ -1719,12 +1728,16 @@ void TFormMdi::CancelTransfer(TObject*) {
     Ftp1->AbortAsync();
     return;
   }
-  CancelRequested = true;
   // Nothing more of this operation starts, whenever the cancel takes effect.
   cancelled_ = true;
+  bool queued = UploadList->Count() > 0 || DownloadList->Count() > 0;
   UploadList->Clear();
   DownloadList->Clear();
   downloadSizes_.clear();
+  // Once the last file is in, only the listing is left: nothing to stop.
+  if (!Transferring && !queued) return;
+  // A transfer stops at its next block; the steps before one see cancelled_.
+  CancelRequested = Transferring;
   Timer1->SetEnabled(false);
   Prog1->SetPosition(0);
   SizeSpeed->SetCaption("Transfer Cancelled");
@@ -1734,7 +1747,9 @@ void TFormMdi::CancelTransfer(TObject*) {
 }
 
 void TFormMdi::CancelBClick(TObject*) {
-  if (Ftp1->GetConnected()) Ftp1->AbortAsync();
+  // Only a running command is aborted: a press that comes after the end of
+  // an operation leaves the connection alone.
+  if (busy_ && Ftp1->GetConnected()) Ftp1->AbortAsync();
 }
 
 void TFormMdi::CloseBClick(TObject*) { Close(); }
@@ -1976,6 +1991,7 @@ void TFormMdi::ResumeUpload() {
   cancelled_ = false;
   Ftp1->OnRequestDone = {this, &TFormMdi::ResumeUploadRequestDone};
   BeginBusy();
+  CancelB->OnClick = {this, &TFormMdi::CancelTransfer};
   StartTransferType();
 }
 
@@ -2033,7 +2049,6 @@ void TFormMdi::ResumeUploadRequestDone(TObject*, TFtpRequest request, WORD error
       ResumeOffset = 0;
       ResumeFile.clear();
       ResetTransferPanel();
-      CancelB->OnClick = {this, &TFormMdi::CancelBClick};
       Ftp1->PwdAsync();
       break;
     case ftpRqAbort:
@@ -2067,6 +2082,7 @@ void TFormMdi::ResumeDownload() {
   cancelled_ = false;
   Ftp1->OnRequestDone = {this, &TFormMdi::ResumeDownloadRequestDone};
   BeginBusy();
+  CancelB->OnClick = {this, &TFormMdi::CancelTransfer};
   StartTransferType();
 }
 
@@ -2663,7 +2679,6 @@ void TFormMdi::RawCommandRequestDone(TObject*, TFtpRequest request, WORD error) 
       ResetTransferPanel();
       Timer1->SetEnabled(false);
       Timer1->Tag = 1;
-      CancelB->OnClick = {this, &TFormMdi::CancelBClick};
       Ftp1->PwdAsync();
       break;
     case ftpRqAbort:
@@ -3385,6 +3400,8 @@ void TFormMdi::BatchCancelClick(TObject* sender) {
     CancelBClick(sender);
     return;
   }
+  // Only the listing is left once the batch ends.
+  if (batch_->Ending) return;
   // The batch stops once the command now running is answered.
   batch_->Cancelled = true;
   if (Transferring) {
@@ -3431,8 +3448,9 @@ void TFormMdi::FinishBatch() {
   TBatchRun& b = *batch_;
   b.Ending = true;
   Transferring = false;
+  // A cancel that no transfer took must not stop the listing.
+  CancelRequested = false;
   Timer1->SetEnabled(false);
-  CancelB->OnClick = {this, &TFormMdi::CancelBClick};
   Ftp1->OnRequestDone = {this, &TFormMdi::BatchEndRequestDone};
   // An upload never left the start; a delete is back there for its removals.
   if (b.Kind == TBatchRun::bkUpload || b.Removing || b.LinkOnly) {
