@@ -1389,6 +1389,7 @@ void TFormMdi::UploadFiles() {
   cancelled_ = false;
   Ftp1->OnRequestDone = {this, &TFormMdi::UploadRequestDone};
   BeginBusy();
+  CancelB->OnClick = {this, &TFormMdi::CancelTransfer};
   StartTransferType();
 }
 
@@ -1430,6 +1431,10 @@ void TFormMdi::UploadRequestDone(TObject*, TFtpRequest request, WORD error) {
   }
   switch (request) {
     case ftpTypeSetAsync:
+      if (cancelled_) {
+        EndCancelledTransfer(true);
+        break;
+      }
       PrepareNextUpload();
       if (Ftp1->Tag == 0) {
         // Every file went missing on the way.
@@ -1454,7 +1459,6 @@ void TFormMdi::UploadRequestDone(TObject*, TFtpRequest request, WORD error) {
         ShowUploadStart(0);
         Ftp1->PutAsync();
       } else {
-        CancelB->OnClick = {this, &TFormMdi::CancelBClick};
         Ftp1->PwdAsync();
       }
       break;
@@ -1502,6 +1506,7 @@ void TFormMdi::DownloadSelected() {
   severalDownloads_ = DownloadList->Count() > 1;
   Ftp1->OnRequestDone = {this, &TFormMdi::DownloadRequestDone};
   BeginBusy();
+  CancelB->OnClick = {this, &TFormMdi::CancelTransfer};
   StartTransferType();
 }
 
@@ -1555,6 +1560,10 @@ void TFormMdi::DownloadRequestDone(TObject*, TFtpRequest request, WORD error) {
   TConnectionHost* host = host_;
   switch (request) {
     case ftpTypeSetAsync:
+      if (cancelled_) {
+        EndCancelledTransfer(false);
+        break;
+      }
       PrepareNextDownload();
       if (Ftp1->Tag == 0) {
         ClearOperation();
@@ -1611,18 +1620,20 @@ void TFormMdi::EndCancelledTransfer(bool upload) {
   Transferring = false;
   Timer1->SetEnabled(false);
   Timer1->Tag = 1;
-  CancelB->OnClick = {this, &TFormMdi::CancelBClick};
   UploadList->Clear();
   DownloadList->Clear();
   downloadSizes_.clear();
   CancelRequested = false;
   Ftp1->Tag = 0;
+  SizeSpeed->SetCaption("Transfer Cancelled");
   if (upload) {
     // The server may hold part of the file now: its listing is read again.
+    // Cancel stays this operation's until the listing is in.
     Ftp1->PwdAsync();
     return;
   }
   if (TConnectionHost* host = host_) host->LocalFilesChanged();
+  CancelB->OnClick = {this, &TFormMdi::CancelBClick};
   cancelled_ = false;
   EndBusy();
 }
@@ -1703,7 +1714,6 @@ void TFormMdi::Ftp1Progress(TObject*, int64_t count, bool& abort) {
     abort = true;
     ResumeOffset = 0;
     CancelRequested = false;
-    CancelB->OnClick = {this, &TFormMdi::CancelBClick};
   } else {
     abort = false;
     if (Transferring) TransferDone = count;
@@ -1716,7 +1726,6 @@ void TFormMdi::Ftp1ReadyToTransmit(TObject*, bool& cancel) {
     cancel = true;
     ResumeOffset = 0;
     CancelRequested = false;
-    CancelB->OnClick = {this, &TFormMdi::CancelBClick};
   } else {
     cancel = false;
   }
@@ -1730,12 +1739,16 @@ void TFormMdi::CancelTransfer(TObject*) {
     Ftp1->AbortAsync();
     return;
   }
-  CancelRequested = true;
   // Nothing more of this operation starts, whenever the cancel takes effect.
   cancelled_ = true;
+  bool queued = UploadList->Count() > 0 || DownloadList->Count() > 0;
   UploadList->Clear();
   DownloadList->Clear();
   downloadSizes_.clear();
+  // Once the last file is in, only the listing is left: nothing to stop.
+  if (!Transferring && !queued) return;
+  // A transfer stops at its next block; the steps before one see cancelled_.
+  CancelRequested = Transferring;
   Timer1->SetEnabled(false);
   Prog1->SetPosition(0);
   SizeSpeed->SetCaption("Transfer Cancelled");
@@ -1745,7 +1758,9 @@ void TFormMdi::CancelTransfer(TObject*) {
 }
 
 void TFormMdi::CancelBClick(TObject*) {
-  if (Ftp1->GetConnected()) Ftp1->AbortAsync();
+  // Only a running command is aborted: a press that comes after the end of
+  // an operation leaves the connection alone.
+  if (busy_ && Ftp1->GetConnected()) Ftp1->AbortAsync();
 }
 
 void TFormMdi::CloseBClick(TObject*) { Close(); }
@@ -1987,6 +2002,7 @@ void TFormMdi::ResumeUpload() {
   cancelled_ = false;
   Ftp1->OnRequestDone = {this, &TFormMdi::ResumeUploadRequestDone};
   BeginBusy();
+  CancelB->OnClick = {this, &TFormMdi::CancelTransfer};
   StartTransferType();
 }
 
@@ -2044,7 +2060,6 @@ void TFormMdi::ResumeUploadRequestDone(TObject*, TFtpRequest request, WORD error
       ResumeOffset = 0;
       ResumeFile.clear();
       ResetTransferPanel();
-      CancelB->OnClick = {this, &TFormMdi::CancelBClick};
       Ftp1->PwdAsync();
       break;
     case ftpRqAbort:
@@ -2078,6 +2093,7 @@ void TFormMdi::ResumeDownload() {
   cancelled_ = false;
   Ftp1->OnRequestDone = {this, &TFormMdi::ResumeDownloadRequestDone};
   BeginBusy();
+  CancelB->OnClick = {this, &TFormMdi::CancelTransfer};
   StartTransferType();
 }
 
@@ -2674,7 +2690,6 @@ void TFormMdi::RawCommandRequestDone(TObject*, TFtpRequest request, WORD error) 
       ResetTransferPanel();
       Timer1->SetEnabled(false);
       Timer1->Tag = 1;
-      CancelB->OnClick = {this, &TFormMdi::CancelBClick};
       Ftp1->PwdAsync();
       break;
     case ftpRqAbort:
@@ -3400,6 +3415,8 @@ void TFormMdi::BatchCancelClick(TObject* sender) {
     CancelBClick(sender);
     return;
   }
+  // Only the listing is left once the batch ends.
+  if (batch_->Ending) return;
   // The batch stops once the command now running is answered.
   batch_->Cancelled = true;
   if (Transferring) {
@@ -3462,8 +3479,9 @@ void TFormMdi::FinishBatch() {
   TBatchRun& b = *batch_;
   b.Ending = true;
   Transferring = false;
+  // A cancel that no transfer took must not stop the listing.
+  CancelRequested = false;
   Timer1->SetEnabled(false);
-  CancelB->OnClick = {this, &TFormMdi::CancelBClick};
   Ftp1->OnRequestDone = {this, &TFormMdi::BatchEndRequestDone};
   // An upload never left the start; a delete is back there for its removals.
   if (b.Kind == TBatchRun::bkUpload || b.Removing || b.LinkOnly) {

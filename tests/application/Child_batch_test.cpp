@@ -572,8 +572,6 @@ TEST_F(ChildBatch, CancelStopsAfterTheCurrentCommand) {
     script.Tree.Files["/home/t/sub/s"] = "s";
     script.PaceBytes = 2000;
     script.PaceMs = 50;
-    // Long enough for the click to land while the first is out, even on a loaded machine.
-    script.DelayMs["DELE"] = 1500;
     TFormMdi* child = Connect(script);
     ASSERT_NE(child, nullptr);
     String target = local + (remove ? "\\del" : "\\down");
@@ -583,13 +581,17 @@ TEST_F(ChildBatch, CancelStopsAfterTheCurrentCommand) {
     host.Boxes.clear();
     if (remove) {
       ASSERT_TRUE(SelectDir(child, "t"));
+      // The first DELE's reply waits until the click has landed.
+      server_->Hold({TFtpHold::Reply, "DELE"});
       child->BatchDelete();
-      ASSERT_TRUE(WaitUntil([&] { return server_->Count("DELE") == 1; }, 10000));
+      ASSERT_TRUE(WaitUntil([&] { return server_->Waiting(); }, 10000));
       SaveScreenshot(frame->Handle(), "delete");
     } else {
       child->ChangeDir("t");
       ASSERT_TRUE(WaitIdle(child));
       mark_ = server_->Commands().size();
+      // The first file stops in its middle until the click has landed.
+      server_->Hold({TFtpHold::MidFile});
       child->BatchDownload();
       ASSERT_TRUE(WaitUntil([&] { return child->TransferDone > 4000; }, 10000));
       EXPECT_EQ(child->TransferFile->Caption(), "Downloading: /home/t/f10");
@@ -597,7 +599,8 @@ TEST_F(ChildBatch, CancelStopsAfterTheCurrentCommand) {
       SaveScreenshot(frame->Handle(), "download");
     }
     ASSERT_TRUE(ClickButton(child->CancelB));
-    ASSERT_TRUE(WaitIdle(child, 20000));
+    server_->Release();
+    ASSERT_TRUE(WaitIdle(child));
     std::vector<String> sent = Sent();
     EXPECT_EQ(server_->Count(remove ? "DELE" : "RETR"), 1);
     EXPECT_EQ(server_->Count("RMD"), 0);

@@ -424,6 +424,42 @@ TEST_F(FtpData, CancelFromOnProgressReports426) {
   EXPECT_EQ(Noop().Error, 0);
 }
 
+// A server that closes the data connection before the whole file came (a
+// reset, or a close of its sending side), then says 226 anyway: the upload
+// is incomplete and reported so.
+TEST_F(FtpData, UploadCutShortByTheServerFails) {
+  String (&got)[4] = received;
+  TTransferServer server;
+  for (bool reset : {true, false})
+    server.Transfers.push_back([&got, reset](TXfer& x) {
+      SOCKET d = x.Data();
+      SendBytes(x.Ctrl, "150 Ok to send data\r\n");
+      got[reset ? 0 : 1] = RecvBytes(d, 64 << 10);
+      if (reset) {
+        ResetClose(d);
+      } else {
+        shutdown(d, SD_SEND);
+        RecvUntilClosed(d);
+      }
+      closesocket(d);
+      return SendBytes(x.Ctrl, "226 Transfer complete\r\n");
+    });
+  Serve(server);
+  Open();
+  WriteFileBytes(Local("cut.bin"), String(4 << 20, 'c'));
+  ftp->SetHostFileName("cut.bin");
+  ftp->SetLocalFileName(Local("cut.bin"));
+  for (const char* how : {"reset", "closed"}) {
+    SCOPED_TRACE(how);
+    auto d = Run(&TCustomFtpCli::PutAsync);
+    EXPECT_EQ(d.Error, 426);
+    EXPECT_EQ(d.ErrorMessage, "426 Data connection closed before the whole file was sent");
+  }
+  EXPECT_EQ(got[0].size(), 64u << 10);
+  EXPECT_LT(got[1].size(), 4u << 20);
+  EXPECT_EQ(Noop().Error, 0);
+}
+
 // A local write that fails reports 550 "Error writing local file", after the
 // server's reply, whatever that reply says. A file name given after it lets
 // the caller's stream go: the next download writes the file and never frees
