@@ -1,5 +1,6 @@
 // Where the windows that open over the main window come up, with the main
-// window away from the screen's centre.
+// window away from the screen's centre; and a resizable one's layout as a
+// person drags its frame.
 #include <gtest/gtest.h>
 
 #include "Childtest.h"
@@ -13,6 +14,7 @@
 #include "application/tools/Fingerclient.h"
 #include "application/tools/Lookup.h"
 #include "application/tools/Validurl.h"
+#include "support/Input.h"
 #include "support/Modal.h"
 #include "support/Screenshot.h"
 #include "support/Winwait.h"
@@ -74,4 +76,51 @@ TEST_F(OverTheMainWindow, EachOpensCentredOnIt) {
     f->ShowModal();
     EXPECT_TRUE(modal.Finish());
   }
+}
+
+// Dragged larger by its frame's corner, the directory window's memo grows
+// with it and its buttons keep to the lower right corner.
+TEST(DirectoryWindow, ItsPaneAndButtonsFollowTheFrame) {
+  TOwned<TFormDir> f(new TFormDir(Application, nullptr));
+  // The memo's left and top and its distances from the client area's right
+  // and bottom; the help button's distances from them.
+  auto margins = [&](HWND w) {
+    RECT client{}, memo{}, help{};
+    GetClientRect(w, &client);
+    GetWindowRect(f->Memo1->Handle(), &memo);
+    GetWindowRect(f->Button3->Handle(), &help);
+    MapWindowPoints(nullptr, w, reinterpret_cast<POINT*>(&memo), 2);
+    MapWindowPoints(nullptr, w, reinterpret_cast<POINT*>(&help), 2);
+    return std::vector<LONG>{memo.left, memo.top, client.right - memo.right, client.bottom - memo.bottom,
+                             client.right - help.right, client.bottom - help.bottom};
+  };
+  std::vector<LONG> before, after;
+  int memoWidth = 0, memoHeight = 0;
+  TModalDriver modal;
+  modal.Window("Directory Information")
+      .Do("drag the corner",
+          [&](HWND w) {
+            before = margins(w);
+            memoWidth = f->Memo1->Width();
+            memoHeight = f->Memo1->Height();
+            RECT wr{};
+            GetWindowRect(w, &wr);
+            POINT corner{wr.right - 2, wr.bottom - 2};
+            EXPECT_EQ(SendMessageA(w, WM_NCHITTEST, 0, MAKELPARAM(corner.x, corner.y)), HTBOTTOMRIGHT);
+            ScreenToClient(w, &corner);
+            EXPECT_TRUE(Drag(w, corner, POINT{corner.x + 200, corner.y + 150}));
+            return true;
+          })
+      .Do("the layout", [&](HWND w) {
+        if (!WaitUntil([&] { return f->Width() == 780 && f->Height() == 550; }, 1000)) return false;
+        SaveScreenshot(w, "dragged");
+        after = margins(w);
+        f->SetModalResult(mrCancel);
+        return true;
+      });
+  f->ShowModal();
+  ASSERT_TRUE(modal.Finish());
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(f->Memo1->Width(), memoWidth + 200);
+  EXPECT_EQ(f->Memo1->Height(), memoHeight + 150);
 }
