@@ -200,10 +200,19 @@ struct TFontItems : TItemsFixture {
 TEST(BarsFontNameComboInput, ATypedBeginningIsCompletedAndANameOfNoFamilyKeepsTheText) {
   TFontItems f;
   ASSERT_NE(f.Control(), nullptr);
+  // A beginning no family of this machine shares even its first letter with.
+  String none;
+  for (char letter = 'z'; letter >= 'a' && none.empty(); --letter) {
+    bool used = false;
+    for (int i = 0; i < f.Combo->Items()->Count() && !used; ++i)
+      used = AnsiUpperCase(f.Combo->Items()->Get(i).substr(0, 1)) == AnsiUpperCase(String(1, letter));
+    if (!used) none = String(3, letter);
+  }
+  ASSERT_FALSE(none.empty());
   struct TCase {
-    const char* Typed;
+    String Typed;
     const char* Text;
-  } cases[] = {{"Taho", "Tahoma"}, {"zzz", "Tahoma"}, {"MARL", "Marlett"}};
+  } cases[] = {{"Taho", "Tahoma"}, {none, "Tahoma"}, {"MARL", "Marlett"}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Typed);
     f.Combo->SetFocus();
