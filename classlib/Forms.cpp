@@ -9,7 +9,46 @@
 
 // ---------------------------------------------------------------- system dialogs
 
+namespace {
+
+// While a box of the hidden application window is up, the thread's other
+// windows take no input, as under a modal form, so none of them comes over
+// the box; then they are enabled again, and the window that was active is
+// active again with the focus where it was.
+class TBoxModality {
+ public:
+  TBoxModality() : active_(GetActiveWindow()), focus_(GetFocus()) {
+    EnumThreadWindows(GetCurrentThreadId(), Disable, reinterpret_cast<LPARAM>(this));
+  }
+  ~TBoxModality() {
+    for (HWND w : disabled_)
+      if (IsWindow(w)) EnableWindow(w, TRUE);
+    if (!active_ || !IsWindow(active_) || !IsWindowVisible(active_) || !IsWindowEnabled(active_)) return;
+    SetActiveWindow(active_);
+    // Activation alone focuses what the window remembers, which need not be
+    // the control of an MDI child that had the focus.
+    if (focus_ && focus_ != GetFocus() && IsChild(active_, focus_) && IsWindowVisible(focus_) &&
+        IsWindowEnabled(focus_))
+      SetFocus(focus_);
+  }
+
+ private:
+  static BOOL CALLBACK Disable(HWND wnd, LPARAM data) {
+    if (IsWindowVisible(wnd) && IsWindowEnabled(wnd)) {
+      reinterpret_cast<TBoxModality*>(data)->disabled_.push_back(wnd);
+      EnableWindow(wnd, FALSE);
+    }
+    return TRUE;
+  }
+  HWND active_, focus_;
+  std::vector<HWND> disabled_;
+};
+
+}  // namespace
+
 int TSystemDialogs::MessageBox(HWND owner, const String& text, const String& caption, UINT flags) {
+  std::optional<TBoxModality> modality;
+  if (owner && Application && owner == Application->Handle()) modality.emplace();
   return ::MessageBoxA(owner, text.c_str(), caption.c_str(), flags);
 }
 

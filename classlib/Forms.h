@@ -26,6 +26,9 @@ constexpr TModalResult mrYesToAll = mrNoToAll + 1;
 class TSystemDialogs {
  public:
   virtual ~TSystemDialogs() = default;
+  // MessageBoxA. While a box owned by the application window is up, the
+  // thread's other visible windows are disabled too, so none comes over it;
+  // afterwards the window that was active is active again.
   virtual int MessageBox(HWND owner, const String& text, const String& caption, UINT flags);
   virtual bool GetSaveFileName(OPENFILENAMEA& ofn);
   virtual bool GetOpenFileName(OPENFILENAMEA& ofn);

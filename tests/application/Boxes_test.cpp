@@ -216,3 +216,97 @@ TEST_F(ModalBoxes, EveryModalWindowKeepsItsBoxInFront) {
     EXPECT_EQ(texts.size(), 1u);
   }
 }
+
+namespace {
+
+// Runs a function from the message loop, as the handler of a posted
+// message: a box it raises is up while the loop that posted it pumps.
+class TPosted {
+ public:
+  TPosted() : wnd_(AllocateHWnd(TWndMethod([this](TMessage& m) { Handle(m); }))) {}
+  ~TPosted() { DeallocateHWnd(wnd_); }
+  void Post(std::function<void()> f) {
+    f_ = std::move(f);
+    PostMessageA(wnd_, WM_APP, 0, 0);
+  }
+
+ private:
+  void Handle(TMessage& m) {
+    if (m.Msg != WM_APP) {
+      m.Result = DefWindowProcA(wnd_, m.Msg, m.WParam, m.LParam);
+      return;
+    }
+    std::function<void()> f = std::move(f_);
+    if (f) f();
+  }
+  HWND wnd_;
+  std::function<void()> f_;
+};
+
+class MainWindowBoxes : public ModalBoxes {};
+
+}  // namespace
+
+// A box the main window raises for itself or for a connection window is the
+// application window's: while it is up the main window takes no input and
+// cannot come over it; after the answer the main window is active again
+// with the focus where it was, and takes input.
+TEST_F(MainWindowBoxes, TheMainWindowTakesNoInputUntilTheBoxIsAnswered) {
+  TFtpScript script;
+  script.Listing = UnixLine("a.txt", 3);
+  TFtpScriptServer& server = StartServer(script);
+  ScriptedProfile(server.Port());
+  TFormMdi* child = Open("Scripted");
+  ASSERT_TRUE(child && WaitIdle(child));
+  HWND main = form->Handle(), list = child->RemoteFiles->Handle();
+  auto focusIn = [](HWND w) { return GetFocus() == w || IsChild(w, GetFocus()); };
+
+  struct TCase {
+    const char* Name;
+    std::function<void()> Raise;
+    const char* BoxCaption;
+    const char* Answer;
+  };
+  const TCase cases[] = {
+      {"a connection window's error, through its host", [&] { child->RenameSelectedFile(); }, "Rename Error", "OK"},
+      {"a connection window's question, through its host",
+       [&] {
+         SelectFiles(child, {"a.txt"});
+         child->DeleteSelected();
+       },
+       "Delete Files?", "&No"},
+      {"the exception that reached the application",
+       [] {
+         try {
+           throw Exception("Disk full");
+         } catch (...) {
+           HandleExceptionLater(nullptr);
+         }
+       },
+       "Nembra Error", "OK"},
+  };
+  TPosted posted;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_TRUE(Click(list));
+    ASSERT_TRUE(WaitUntil([&] { return focusIn(list); })) << "focus: " << DescribeWindow(GetFocus());
+    TModalDriver modal;
+    modal.Window(c.BoxCaption, "#32770")
+        .Do("a click on the main window beside the box",
+            [&](HWND box) { return ClickUnder(form.get(), box, {form->LocList, child->RemoteFiles, form->LocTree}); })
+        .Press(c.Answer);
+    posted.Post(c.Raise);
+    EXPECT_TRUE(modal.Finish());
+    // Active again with the focus where it was, before any input of ours.
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(main) && GetActiveWindow() == main && focusIn(list); }))
+        << "enabled " << IsWindowEnabled(main) << ", active: " << DescribeWindow(GetActiveWindow())
+        << ", focus: " << DescribeWindow(GetFocus());
+    EXPECT_EQ(GetForegroundWindow(), main) << DescribeWindow(GetForegroundWindow());
+    // And a click reaches it.
+    HWND local = form->LocList->Handle();
+    ASSERT_TRUE(Click(local));
+    EXPECT_TRUE(WaitUntil([&] { return focusIn(local); })) << "focus: " << DescribeWindow(GetFocus());
+  }
+  EXPECT_EQ(server.Count("DELE"), 0);
+  EXPECT_EQ(server.Count("RNFR"), 0);
+}

@@ -516,6 +516,48 @@ TEST(MessageBoxes, TheirOwnerIsTheInnermostModalForm) {
   EXPECT_EQ(Application->BoxOwner(), Application->Handle());
 }
 
+// While a box of the application window is up, the thread's windows that
+// were enabled take no input; exactly those are enabled again after, and
+// the window that was active has the activation and its focus back.
+TEST(MessageBoxes, OfTheApplicationWindowTheOtherWindowsWaitForIt) {
+  TEdit* second = nullptr;
+  TOwned<TForm> working(MakeForm("Working", TRect(100, 100, 400, 300), [&](TForm* f) {
+    second = new TEdit(f);
+    second->SetParent(f);
+    second->SetBounds(10, 40, 150, 22);
+  }));
+  TOwned<TForm> other(MakeForm("Other", TRect(450, 100, 750, 300)));
+  TOwned<TForm> off(MakeForm("Disabled", TRect(450, 350, 750, 550)));
+  for (TForm* f : {off.get(), other.get(), working.get()}) {
+    f->Show();
+    ASSERT_TRUE(WaitVisible(f->Handle()));
+  }
+  EnableWindow(off->Handle(), FALSE);
+  ASSERT_TRUE(WaitForeground(working->Handle()));
+  second->SetFocus();
+  ASSERT_EQ(GetFocus(), second->Handle());
+  std::vector<bool> enabledDuring;
+  TSystemDialogs* saved = SetSystemDialogs(nullptr);
+  TFinally restore([&] { SetSystemDialogs(saved); });
+  TModalDriver modal;
+  modal.Window("Nembra", "#32770")
+      .Do("the windows under it",
+          [&](HWND) {
+            for (TForm* f : {working.get(), other.get(), off.get()})
+              enabledDuring.push_back(IsWindowEnabled(f->Handle()) != FALSE);
+            return true;
+          })
+      .Press("OK");
+  EXPECT_EQ(SystemDialogs()->MessageBox(Application->Handle(), "Disk full.", "Nembra", MB_OK), IDOK);
+  EXPECT_TRUE(modal.Finish());
+  EXPECT_EQ(enabledDuring, (std::vector<bool>{false, false, false}));
+  EXPECT_TRUE(IsWindowEnabled(working->Handle()));
+  EXPECT_TRUE(IsWindowEnabled(other->Handle()));
+  EXPECT_FALSE(IsWindowEnabled(off->Handle()));
+  EXPECT_EQ(GetActiveWindow(), working->Handle()) << DescribeWindow(GetActiveWindow());
+  EXPECT_EQ(GetFocus(), second->Handle()) << DescribeWindow(GetFocus());
+}
+
 // The hourglass of long work shows over every window of the program until
 // its guard ends; a control's own cursor comes from the screen's table.
 TEST(ScreenCursor, HourglassGuardAndCursorsFromTheTable) {
