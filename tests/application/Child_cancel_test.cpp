@@ -146,8 +146,14 @@ TEST_P(ChildCancel, EndsIdleOnTheSameConnectionAtEveryMoment) {
     EXPECT_FALSE(child->Transferring);
     EXPECT_FALSE(child->CancelRequested);
     EXPECT_FALSE(child->Timer1->Enabled());
-    // A batch asks before it starts; nothing else is asked or told.
-    EXPECT_EQ(host.BoxCaptions(), kind.batch ? std::vector<String>{"Continue?"} : std::vector<String>{});
+    // A batch asks before it starts and ends with what it did; nothing else
+    // is asked or told.
+    const String endBox = kind.upload ? "Batch Upload" : "Batch Download";
+    const std::vector<String> asked =
+        kind.batch ? std::vector<String>{"Continue?", endBox} : std::vector<String>{};
+    EXPECT_EQ(host.BoxCaptions(), asked);
+    if (kind.batch && host.Boxes.size() == 2)
+      EXPECT_NE(host.Boxes[1].Text.find("cancelled"), String::npos) << host.Boxes[1].Text;
     for (const String& l : logged) EXPECT_NE(l.rfind("Error: ", 0), 0u) << l;
     if (kind.batch) {
       EXPECT_EQ(child->SizeSpeed->Caption(), "");

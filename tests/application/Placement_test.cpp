@@ -13,7 +13,6 @@
 #include "application/tools/Fingerclient.h"
 #include "application/tools/Lookup.h"
 #include "application/tools/Validurl.h"
-#include "support/Input.h"
 #include "support/Modal.h"
 #include "support/Screenshot.h"
 #include "support/Winwait.h"
