@@ -1,4 +1,4 @@
-#include "application/frame/Newaccount.h"
+#include "application/frame/Profiles.h"
 
 #include <gtest/gtest.h>
 
@@ -209,3 +209,4 @@ TEST_F(ProfileFileTest, AFailedWriteLeavesTheOldFileWhole) {
   EXPECT_THROW(SaveProfile(&lost, other, pwWizard), EFCreateError);
   EXPECT_FALSE(DirectoryExists(dir + "\\gone"));
 }
+
