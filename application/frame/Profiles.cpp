@@ -1,6 +1,8 @@
 #include "Profiles.h"
 
+#include "Regdataunit.h"
 #include "classlib/Forms.h"
+#include "protocols/Ftpcli.h"
 
 const char AnonymousPassword[] = "guest@example.com";
 const char* const ServerTypeNames[6] = {"Standard Unix Type", "Apple Unix Type", "DOS Type",
@@ -50,3 +52,23 @@ void DeleteProfile(TMemIniFile* ini, const String& name) {
   ini->UpdateFile();
 }
 
+// ---------------------------------------------------------------- FTP clients
+
+TProfile LoadClientProfile(TFtpClient* client, const TMemIniFile* ini, const String& name) {
+  TProfile p = ReadProfile(ini, name);
+  client->SetConnectionType(p.Proxy ? ftpProxy : ftpDirect);
+  client->SetHostName(p.HostName);
+  client->SetUserName(p.UserName);
+  client->SetPassWord(p.PassWord);
+  client->SetProxyServer(p.ProxyName);
+  client->SetPort(IntToStr(p.Port));
+  client->SetPassive(p.Passive);
+  static const TFtpShareMode modes[] = {ftpShareDenyNone, ftpShareDenyRead, ftpShareDenyWrite, ftpShareExclusive};
+  int share = TReg::ReadInteger(SettingsSection, "ShareAccess");
+  client->SetShareMode(share >= 0 && share <= 3 ? modes[share] : ftpShareDenyNone);
+  // Below 1 the blocking waits would have no deadline and an idle
+  // connection would time out at once.
+  int timeout = TReg::ReadInteger(SettingsSection, "TimeOut");
+  client->SetTimeout(timeout >= 1 ? timeout : 30);
+  return p;
+}

@@ -1,9 +1,12 @@
 // Connection profiles: the file accounts.dat in the program's folder, one
 // INI section per profile, named after the profile. Every window that
 // reads or writes profiles holds its own TMemIniFile copy of the file.
+// Here too: the one way a profile and the settings go into an FTP client.
 #pragma once
 
 #include "classlib/Inifiles.h"
+
+class TFtpClient;
 
 struct TProfile {
   String Name;  // the section name
@@ -49,3 +52,14 @@ extern const char AnonymousPassword[];
 // The server types in the order of their index.
 extern const char* const ServerTypeNames[6];
 
+// Loads the profile `name` of the copy and the settings into an FTP client,
+// as every window that connects with a profile does; it does not connect.
+// From the profile: ConnectionType (Proxy: ftpProxy, else ftpDirect),
+// HostName, UserName, PassWord, ProxyServer (ProxyName), Port and passive
+// data connections. From the settings: ShareMode (ShareAccess 0..3: deny
+// none, deny read, deny write, exclusive; any other value deny none) and
+// Timeout (TimeOut in seconds; below 1, 30). Every one of them is set, so
+// nothing of a profile loaded earlier stays (the client itself keeps a proxy
+// connection passive). Returns the profile for what the window keeps of it
+// (ServerType, StartDir).
+TProfile LoadClientProfile(TFtpClient* client, const TMemIniFile* ini, const String& name);
