@@ -10,6 +10,7 @@
 #include "Dirinfo.h"
 #include "Userpass.h"
 #include "classlib/Dialogs.h"
+#include "application/frame/Profiles.h"
 #include "application/frame/Regdataunit.h"
 
 namespace {
@@ -643,28 +644,15 @@ int TFormMdi::SelectedFileCount() { return RemoteFiles->SelCount(); }
 
 void TFormMdi::LoadProfile(const String& name) {
   ProfileIni.reset(new TMemIniFile(ProfilesPath));
-  TMemIniFile* ini = ProfileIni.get();
-  Ftp1->SetConnectionType(ini->ReadBool(name, "Proxy", false) ? ftpProxy : ftpDirect);
-  Ftp1->SetHostName(ini->ReadString(name, "HostName", ""));
-  Ftp1->SetUserName(ini->ReadString(name, "UserName", ""));
-  Ftp1->SetPassWord(ini->ReadString(name, "PassWord", ""));
-  Ftp1->SetProxyServer(ini->ReadString(name, "ProxyName", ""));
-  Ftp1->SetPort(IntToStr(ini->ReadInteger(name, "Port", 21)));
-  static const TFtpShareMode modes[] = {ftpShareDenyNone, ftpShareDenyRead, ftpShareDenyWrite, ftpShareExclusive};
-  int share = TReg::ReadInteger(SettingsSection, "ShareAccess");
-  Ftp1->SetShareMode(share >= 0 && share <= 3 ? modes[share] : ftpShareDenyNone);
-  Ftp1->SetPassive(ini->ReadBool(name, "Passive", false));
-  ServerType = ini->ReadInteger(name, "ServerType", 0);
-  StartDir = ini->ReadString(name, "StartDir", "");
+  TProfile profile = LoadClientProfile(Ftp1, ProfileIni.get(), name);
+  ServerType = profile.ServerType;
+  StartDir = profile.StartDir;
+  // The window's own: the keep-alive, the time-out while it is disabled,
+  // and the block size of both sockets.
   TimeOutDisabled = TReg::ReadInteger(SettingsSection, "TimeOutDisable") != 0;
   KeepAliveOn = TReg::ReadBool(SettingsSection, "KeepAlive");
   NoopInterval = NoopSeconds(TReg::ReadInteger(SettingsSection, "Noop"));
-  if (TimeOutDisabled) {
-    Ftp1->SetTimeout(NoopInterval + 2);
-  } else {
-    int timeout = TReg::ReadInteger(SettingsSection, "TimeOut");
-    Ftp1->SetTimeout(timeout != 0 ? timeout : 30);
-  }
+  if (TimeOutDisabled) Ftp1->SetTimeout(NoopInterval + 2);
   int block = TReg::ReadInteger(SettingsSection, "BufSize");
   for (TWSocket* s : {Ftp1->CommandSocket(), Ftp1->TransferSocket()}) s->SetSendBlockSize(block != 0 ? block : 1514);
 }

@@ -3,7 +3,7 @@
 #include "application/connections/Child.h"
 #include "application/frame/Formplacement.h"
 #include "application/frame/Frameservices.h"
-#include "application/frame/Newaccount.h"
+#include "application/frame/Profiles.h"
 #include "application/frame/Regdataunit.h"
 
 namespace {
@@ -449,22 +449,8 @@ void TFormStoS::LoadProfileNames() {
 // ---------------------------------------------------------------- profiles
 
 void TFormStoS::ConnectClient(const String& profileName, TFtpClient* client, int& serverType) {
-  TMemIniFile* ini = ProfileIni.get();
-  const String& p = profileName;
   if (client->GetConnected()) return;  // the type of a live connection stays
-  client->SetConnectionType(ini->ReadBool(p, "Proxy", false) ? ftpProxy : ftpDirect);
-  client->SetHostName(ini->ReadString(p, "HostName", ""));
-  client->SetUserName(ini->ReadString(p, "UserName", ""));
-  client->SetPassWord(ini->ReadString(p, "PassWord", ""));
-  client->SetProxyServer(ini->ReadString(p, "ProxyName", ""));
-  client->SetPort(IntToStr(ini->ReadInteger(p, "Port", 21)));
-  static const TFtpShareMode modes[] = {ftpShareDenyNone, ftpShareDenyRead, ftpShareDenyWrite, ftpShareExclusive};
-  int share = TReg::ReadInteger(SettingsSection, "ShareAccess");
-  client->SetShareMode(share >= 0 && share <= 3 ? modes[share] : ftpShareDenyNone);
-  client->SetPassive(ini->ReadBool(p, "Passive", false));
-  serverType = ini->ReadInteger(p, "ServerType", 0);
-  int timeout = TReg::ReadInteger(SettingsSection, "TimeOut");
-  client->SetTimeout(timeout != 0 ? timeout : 30);
+  serverType = LoadClientProfile(client, ProfileIni.get(), profileName).ServerType;
 }
 
 void TFormStoS::ComboAc1Change(TObject*) {

@@ -1,6 +1,7 @@
 #include "Login.h"
 
 #include "Frameservices.h"
+#include "Newaccount.h"
 #include "Profilemgr.h"
 
 namespace {

@@ -3,9 +3,10 @@
 // or edit one in the profile manager first.
 #pragma once
 
-#include "Newaccount.h"
+#include "Profiles.h"
 #include "classlib/Extctrls.h"
 #include "classlib/Listview.h"
+#include "classlib/Stdctrls.h"
 
 class TLogForm : public TForm {
  public:

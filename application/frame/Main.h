@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Connectionhost.h"
-#include "Newaccount.h"
+#include "Profiles.h"
 #include "bars/Dxbar.h"
 #include "bars/extitems/Dxbarextitems.h"
 #include "classlib/Actnlist.h"

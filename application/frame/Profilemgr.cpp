@@ -1,6 +1,7 @@
 #include "Profilemgr.h"
 
 #include "Frameservices.h"
+#include "Newaccount.h"
 
 void FillProfileList(TListView* list, TMemIniFile* ini, const String& path) {
   ini->Rename(path, true);

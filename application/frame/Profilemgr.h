@@ -2,10 +2,11 @@
 // profiles through its own copy of the profile file.
 #pragma once
 
-#include "Newaccount.h"
+#include "Profiles.h"
 #include <functional>
 
 #include "classlib/Listview.h"
+#include "classlib/Stdctrls.h"
 
 // The filter of number fields: digits, backspace and the edit's clipboard
 // and undo keys pass; any other printable character is dropped (key := 0)

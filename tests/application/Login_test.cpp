@@ -4,6 +4,7 @@
 #include "application/frame/Login.h"
 
 #include "Profilestest.h"
+#include "application/frame/Newaccount.h"
 #include "application/frame/Profilemgr.h"
 #include "support/Input.h"
 #include "support/Modal.h"

@@ -5,6 +5,7 @@
 #include "application/frame/Profilemgr.h"
 
 #include "Profilestest.h"
+#include "application/frame/Newaccount.h"
 #include "support/Input.h"
 #include "support/Modal.h"
 #include "support/Screenshot.h"

@@ -1,8 +1,12 @@
-#include "application/frame/Newaccount.h"
+#include "application/frame/Profiles.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
+
+#include "application/frame/Regdataunit.h"
 #include "classlib/Forms.h"
+#include "protocols/Ftpcli.h"
 #include "support/Testutil.h"
 
 namespace {
@@ -208,4 +212,100 @@ TEST_F(ProfileFileTest, AFailedWriteLeavesTheOldFileWhole) {
   TMemIniFile lost(dir + "\\gone\\accounts.dat");
   EXPECT_THROW(SaveProfile(&lost, other, pwWizard), EFCreateError);
   EXPECT_FALSE(DirectoryExists(dir + "\\gone"));
+}
+
+// ---------------------------------------------------------------- FTP clients
+
+namespace {
+// The settings under a title of the test's own, so the real ones are never
+// touched; the key goes again at the end.
+struct ClientLoadTest : ProfileFileTest {
+  void SetUp() override {
+    ProfileFileTest::SetUp();
+    savedTitle_ = Application->Title;
+    Application->Title = "NembraTest-clients-" + IntToStr(GetCurrentProcessId());
+    TRegistry().DeleteKey(TReg::GetKeyPath());
+  }
+  void TearDown() override {
+    TRegistry r;
+    r.DeleteKey(TReg::GetKeyPath());
+    // Drop the company key too when only tests made it.
+    if (r.OpenKeyReadOnly("\\Software\\Quellmark")) {
+      TStringList values;
+      r.GetValueNames(&values);
+      bool empty = !r.HasSubKeys() && values.Count() == 0;
+      r.CloseKey();
+      if (empty) r.DeleteKey("\\Software\\Quellmark");
+    }
+    Application->Title = savedTitle_;
+    ProfileFileTest::TearDown();
+  }
+  String savedTitle_;
+};
+}  // namespace
+
+// One client takes profile after profile, as a connection window does at
+// each reconnect and the server-to-server window at each profile chosen:
+// every property comes from the profile or the settings now loaded, none
+// from the one before.
+TEST_F(ClientLoadTest, AProfileAndTheSettingsMakeTheClient) {
+  struct Row {
+    const char* keys;  // the lines of the section [P]; nullptr: no such section
+    std::map<String, int> settings;
+    TFtpConnectionType type;
+    const char *host, *user, *pass, *proxy, *port;
+    bool passive;
+    TFtpShareMode share;
+    int timeout;
+    // What the windows keep of the profile.
+    int serverType;
+    const char* startDir;
+  } rows[] = {
+      {"Proxy=1\r\nPassive=1\r\nProxyName=gate.example\r\nHostName=ftp.a.example\r\nUserName=ann\r\n"
+       "PassWord=se=cret\r\nStartDir=/pub\r\nPort=2121\r\nServerType=4\r\n",
+       {{"ShareAccess", 2}, {"TimeOut", 45}},
+       ftpProxy, "ftp.a.example", "ann", "se=cret", "gate.example", "2121", true, ftpShareDenyWrite, 45, 4, "/pub"},
+      // No key and no setting: the defaults.
+      {"", {}, ftpDirect, "", "", "", "", "21", false, ftpShareDenyNone, 30, 0, ""},
+      {"Proxy=0\r\nPassive=0\r\nHostName=h\r\nPort=twenty-one\r\nServerType=2\r\n",
+       {{"ShareAccess", 1}, {"TimeOut", 0}},
+       ftpDirect, "h", "", "", "", "21", false, ftpShareDenyRead, 30, 2, ""},
+      // Any number but 0 is true.
+      {"Proxy=5\r\nPassive=-1\r\nProxyName=p\r\nUserName=anonymous\r\nPassWord=guest@example.com\r\n"
+       "Port=990\r\n",
+       {{"ShareAccess", 3}, {"TimeOut", 300}},
+       ftpProxy, "", "anonymous", "guest@example.com", "p", "990", true, ftpShareExclusive, 300, 0, ""},
+      // A profile that is gone; share modes outside 0..3 and a time-out
+      // below 1 (edited by hand) give the defaults.
+      {nullptr, {{"ShareAccess", 7}, {"TimeOut", -5}}, ftpDirect, "", "", "", "", "21", false, ftpShareDenyNone, 30, 0,
+       ""},
+      {"HostName=ftp.b.example\r\nServerType=9\r\nStartDir=/home/b\r\n", {{"ShareAccess", -1}, {"TimeOut", 1}},
+       ftpDirect, "ftp.b.example", "", "", "", "21", false, ftpShareDenyNone, 1, 9, "/home/b"},
+  };
+  TFtpClient ftp(nullptr);
+  int n = 0;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(n++);
+    TRegistry().DeleteKey(TReg::GetKeyPath() + SettingsSection);
+    for (const auto& [name, value] : r.settings) TReg::WriteInteger(SettingsSection, name, value);
+    WriteFileBytes(path, r.keys ? "[Other]\r\nHostName=o\r\nPort=1\r\nProxy=1\r\n\r\n[P]\r\n" + String(r.keys)
+                                : "[Other]\r\nHostName=o\r\n");
+    TMemIniFile ini(path);
+    TProfile p = LoadClientProfile(&ftp, &ini, "P");
+    EXPECT_EQ(ftp.ConnectionType(), r.type);
+    EXPECT_EQ(ftp.HostName(), r.host);
+    EXPECT_EQ(ftp.UserName(), r.user);
+    EXPECT_EQ(ftp.PassWord(), r.pass);
+    EXPECT_EQ(ftp.ProxyServer(), r.proxy);
+    EXPECT_EQ(ftp.Port(), r.port);
+    EXPECT_EQ(ftp.Passive(), r.passive);
+    EXPECT_EQ(ftp.ShareMode(), r.share);
+    EXPECT_EQ(ftp.Timeout(), r.timeout);
+    EXPECT_EQ(p.ServerType, r.serverType);
+    EXPECT_EQ(p.StartDir, r.startDir);
+    EXPECT_EQ(p.Name, "P");
+    // Loading connects nothing: the client stays as it was made.
+    EXPECT_FALSE(ftp.Connected());
+    EXPECT_EQ(ftp.ClientState(), ftpReady);
+  }
 }
