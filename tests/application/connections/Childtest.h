@@ -13,7 +13,7 @@
 #include <set>
 #include <mutex>
 
-#include "../protocols/Ftpscript.h"
+#include "../../protocols/Ftpscript.h"
 #include "application/connections/Child.h"
 #include "application/connections/Chmod.h"
 #include "application/frame/Main.h"
