@@ -183,7 +183,7 @@ TEST(ImageCombo, LazyDataFillsWhenDrawnAndAFailureDrawsEmpty) {
     item->SetCaption("filled");
   };
   form->EndLoading();
-  TScopedExceptionHook hook;
+  TExceptionRecorder hook;
   form->Show();
   ASSERT_TRUE(WaitVisible(form->Handle()));
   for (int i : {0, 1}) {

@@ -119,7 +119,7 @@ TEST_F(ListActTest, SelectAllRefillCopyPasteAndTheEditorsKeys) {
   // A folder menu without "paste": nothing happens, no box.
   {
     TScopedDialogs dialogs;
-    TScopedExceptionHook hook;
+    TExceptionRecorder hook;
     TComPtr<TFakeMenu> without(new TFakeMenu({"refresh", "properties"}));
     folder.BackgroundMenu = without.Get();
     ASSERT_TRUE(KeyChord({VK_CONTROL, 'V'}));

@@ -41,13 +41,6 @@ TScopedDirectoryCols::~TScopedDirectoryCols() {
   PTShColumnStateStream()->Clear();
 }
 
-TScopedExceptionHook::TScopedExceptionHook() {
-  previous_ = Application->OnException;
-  Application->OnException = [this](TObject*, Exception& e) { Messages.push_back(e.Message); };
-}
-
-TScopedExceptionHook::~TScopedExceptionHook() { Application->OnException = previous_; }
-
 TShellForm::TShellForm(TKind kind, const String& caption, bool dynamicRefresh) : TForm(Application) {
   SetCaption(caption);
   SetBounds(60, 40, 720, 420);

@@ -54,17 +54,6 @@ class TScopedDirectoryCols {
   ~TScopedDirectoryCols();
 };
 
-// Counts the calls of the exception hook for a scope.
-class TScopedExceptionHook {
- public:
-  TScopedExceptionHook();
-  ~TScopedExceptionHook();
-  std::vector<String> Messages;
-
- private:
-  TExceptionEvent previous_;
-};
-
 // An enumerator over copies of some PIDLs that then answers End.
 class TFakeEnum : public IEnumIDList {
  public:

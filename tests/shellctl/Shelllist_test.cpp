@@ -499,7 +499,7 @@ TEST_F(ShellListTest, EnumerationEndsAndFailures) {
   TEnumFolder folder;
   desktop.Bound[BytesOf(fakePidl.get())] = &folder;
   TScopedDesktop scoped(&desktop);
-  TScopedExceptionHook hook;
+  TExceptionRecorder hook;
   TScopedDialogs dialogs;
   // Quiet ends: an empty list, the new folder shown.
   for (HRESULT end : {S_FALSE, HRESULT_FROM_WIN32(ERROR_NO_MORE_ITEMS), E_FAIL}) {

@@ -332,7 +332,7 @@ TEST_F(ShellTreeTest, FailingFoldersAndChildren) {
   desktop.Bound[BytesOf(drives.get())] = &unlistable;
   TScopedDesktop scoped(&desktop);
   TScopedDialogs dialogs;
-  TScopedExceptionHook hook;
+  TExceptionRecorder hook;
   MakeTree("");
   TTreeNode* top = Top();
   ASSERT_NE(top, nullptr);

@@ -397,3 +397,16 @@ TModalDriver& TModalDriver::Do(const String& what, std::function<bool(HWND)> ste
     return false;
   });
 }
+
+std::vector<TWayOut> WaysOut(const String& button) {
+  String name = button;
+  name.erase(std::remove(name.begin(), name.end(), '&'), name.end());
+  return {
+      {name, [button](TModalDriver& m) { m.Press(button); }},
+      {"Escape", [](TModalDriver& m) { m.Key(VK_ESCAPE); }},
+      {"title bar",
+       [](TModalDriver& m) {
+         m.Do("close box", [](HWND w) { return PostMessageA(w, WM_SYSCOMMAND, SC_CLOSE, 0) != 0; });
+       }},
+  };
+}

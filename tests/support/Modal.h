@@ -119,3 +119,13 @@ class TModalDriver {
   std::atomic<bool> stop_{false};
   std::thread helper_;
 };
+
+// A way a person leaves a modal window without its OK, given to the driver
+// once its Window step has found the window.
+struct TWayOut {
+  String Name;
+  std::function<void(TModalDriver&)> Close;
+};
+// The three ways out of a window: the button of that caption ("&Cancel",
+// "&Close"), Escape, and the title bar's close box.
+std::vector<TWayOut> WaysOut(const String& button);

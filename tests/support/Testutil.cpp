@@ -56,6 +56,15 @@ void WriteFileBytes(const String& path, const String& data) {
   if (!data.empty()) fs.WriteBuffer(data.data(), static_cast<int64_t>(data.size()));
 }
 
+TExceptionRecorder::TExceptionRecorder() : previous_(Application->OnException) {
+  Application->OnException = [this](TObject*, Exception& e) {
+    Seen.push_back(e.ClassName() + ": " + e.Message);
+    Messages.push_back(e.Message);
+  };
+}
+
+TExceptionRecorder::~TExceptionRecorder() { Application->OnException = previous_; }
+
 namespace {
 template <class T>
 T TakeFront(std::vector<T>& queue, T empty) {

@@ -18,6 +18,22 @@ String MakeTempFolder(const String& name);
 String ReadFileBytes(const String& path);
 void WriteFileBytes(const String& path, const String& data);
 
+// Records the exceptions that reach the application's hook while it lives,
+// in place of failing the test: Seen as "Class: message", Messages the
+// messages alone. The hook it found is put back at its end.
+class TExceptionRecorder {
+ public:
+  TExceptionRecorder();
+  ~TExceptionRecorder();
+  TExceptionRecorder(const TExceptionRecorder&) = delete;
+  TExceptionRecorder& operator=(const TExceptionRecorder&) = delete;
+  std::vector<String> Seen;
+  std::vector<String> Messages;
+
+ private:
+  TExceptionEvent previous_;
+};
+
 // Records every call of the system dialogs seam with its arguments and
 // answers it from a queue (front first): message boxes, save and open
 // dialogs, help, sounds, colour and font dialogs, input boxes and the

@@ -95,7 +95,7 @@ TEST_F(FingerTool, FailuresAreTold) {
 TEST_F(FingerTool, QueryWithoutHostGoesToTheApplicationOnce) {
   ShowForm();
   form->AddText("kept");
-  TExceptionLog log;
+  TExceptionRecorder log;
   form->EditQuery->SetText("alice");
   ASSERT_TRUE(Click(form->Button1->Handle()));
   ASSERT_TRUE(WaitFor([&] { return !log.Seen.empty(); }));

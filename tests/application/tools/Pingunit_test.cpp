@@ -195,7 +195,7 @@ TEST_F(PingTool, TraceToAnUnknownName) {
 
   // No name at all: the lookup refuses it, the application hears of it once
   // and the window is idle again.
-  TExceptionLog log;
+  TExceptionRecorder log;
   Fields("", "64", "3000", "32", true);
   ASSERT_TRUE(Click(form->ButPing->Handle()));
   ASSERT_TRUE(WaitFor([&] { return !log.Seen.empty(); }));
@@ -223,7 +223,7 @@ TEST_F(PingTool, FieldsAreChecked) {
 
   // An empty number fails its conversion: the application hears of it once.
   frame.Boxes.clear();
-  TExceptionLog log;
+  TExceptionRecorder log;
   Fields("127.0.0.1", "", "3000", "32");
   ASSERT_TRUE(Click(form->ButPing->Handle()));
   ASSERT_TRUE(WaitFor([&] { return !log.Seen.empty(); }));

@@ -6,12 +6,6 @@
 
 #include "support/Testutil.h"
 
-TExceptionLog::TExceptionLog() : previous_(Application->OnException) {
-  Application->OnException = [this](TObject*, Exception& e) { Seen.push_back(e.ClassName() + ": " + e.Message); };
-}
-
-TExceptionLog::~TExceptionLog() { Application->OnException = previous_; }
-
 std::vector<String> MemoLines(TCustomMemo* memo) {
   std::vector<String> lines;
   TStrings* l = memo->Lines();

@@ -1,6 +1,6 @@
 // What the network tools' tests share: the fake host (support/Fakehost.h)
-// as the main window's services, a record of the exceptions that reach the
-// application, and the lines of a memo.
+// as the main window's services, the lines of a memo and the process's
+// Winsock starts.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,18 +10,7 @@
 
 #include "classlib/Stdctrls.h"
 #include "support/Fakehost.h"
-
-// Records "Class: message" of every exception that reaches the
-// application's hook while the object lives.
-class TExceptionLog {
- public:
-  TExceptionLog();
-  ~TExceptionLog();
-  std::vector<String> Seen;
-
- private:
-  TExceptionEvent previous_;
-};
+#include "support/Testutil.h"
 
 std::vector<String> MemoLines(TCustomMemo* memo);
 // Waits (pumping) until the memo has a line equal to text.

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "Childtest.h"
+#include "../connections/Childtest.h"
 #include "support/Input.h"
 #include "support/Pixels.h"
 #include "support/Screenshot.h"

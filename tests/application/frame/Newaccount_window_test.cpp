@@ -254,27 +254,15 @@ TEST_F(WizardTest, AnExistingNameIsOverwrittenOnlyWhenTheUserAgrees) {
 
 TEST_F(WizardTest, EveryWayOutButFinishWritesNothing) {
   WriteProfiles(kAlphaBravo);
-  struct TWay {
-    const char* name;
-    std::function<void(TModalDriver&)> close;
-  };
-  const TWay ways[] = {
-      {"Cancel", [](TModalDriver& m) { m.Press("Cancel"); }},
-      {"Escape", [](TModalDriver& m) { m.Key(VK_ESCAPE); }},
-      {"title bar",
-       [](TModalDriver& m) {
-         m.Do("close box", [](HWND w) { return PostMessageA(w, WM_SYSCOMMAND, SC_CLOSE, 0) != 0; });
-       }},
-  };
-  for (const TWay& way : ways) {
-    SCOPED_TRACE(way.name);
+  for (const TWayOut& way : WaysOut("Cancel")) {
+    SCOPED_TRACE(way.Name);
     TOwned<TFormNewAccount> form(new TFormNewAccount(Application, path));
     form->Edit_Name->SetText("Charlie");
     form->Edit_Host->SetText("h");
     form->Edit_User->SetText("u");
     form->Edit_Pass->SetText("p");
     TModalDriver modal;
-    way.close(modal.Window("Create a New Profile").Press("&Help"));
+    way.Close(modal.Window("Create a New Profile").Press("&Help"));
     EXPECT_EQ(form->ShowModal(), mrCancel);
     EXPECT_TRUE(modal.Finish());
     EXPECT_TRUE(form->WizardCancelled);
@@ -292,7 +280,7 @@ TEST_F(WizardTest, EveryWayOutButFinishWritesNothing) {
   ToLastPage();
   ASSERT_TRUE(Next());
   ASSERT_TRUE(WaitErrors(1));
-  EXPECT_EQ(Errors[0].substr(0, 14), "EFCreateError:");
+  EXPECT_EQ(Errors()[0].substr(0, 14), "EFCreateError:");
   EXPECT_EQ(Profiles(), kAlphaBravo);
   EXPECT_TRUE(wizard->WizardCancelled);
   EXPECT_TRUE(wizard->Visible());

@@ -135,24 +135,12 @@ TEST_F(LoginTest, AClickBesideTheItemsKeepsTheShownProfileForConnect) {
 
 TEST_F(LoginTest, CancelEscapeAndTheTitleBarEndTheRunCancelled) {
   WriteProfiles(kThreeProfiles);
-  struct TWay {
-    const char* name;
-    std::function<void(TModalDriver&)> close;
-  };
-  const TWay ways[] = {
-      {"Cancel", [](TModalDriver& m) { m.Press("&Cancel"); }},
-      {"Escape", [](TModalDriver& m) { m.Key(VK_ESCAPE); }},
-      {"title bar",
-       [](TModalDriver& m) {
-         m.Do("close box", [](HWND w) { return PostMessageA(w, WM_SYSCOMMAND, SC_CLOSE, 0) != 0; });
-       }},
-  };
-  for (const TWay& way : ways) {
-    SCOPED_TRACE(way.name);
+  for (const TWayOut& way : WaysOut("&Cancel")) {
+    SCOPED_TRACE(way.Name);
     TOwned<TLogForm> form(new TLogForm(Application, path));
     form->ProfileName = "left over";
     TModalDriver modal;
-    way.close(modal.Window("Login"));
+    way.Close(modal.Window("Login"));
     EXPECT_EQ(form->ShowModal(), mrCancel);
     EXPECT_TRUE(modal.Finish());
     EXPECT_TRUE(form->Cancelled);

@@ -160,13 +160,13 @@ TEST_F(ManagerTest, SaveRefusesMissingFieldsAndABadPortWithoutTouchingAnything) 
     row.change(manager.get());
     String before = Fields();
     frame.Boxes.clear();
-    Errors.clear();
+    Errors().clear();
     ASSERT_TRUE(Save());
     if (*row.box) {
       EXPECT_EQ(frame.BoxLines(), std::vector<String>{row.box});
     } else {
       ASSERT_TRUE(WaitErrors(1));
-      EXPECT_EQ(Errors[0], "EConvertError: '" + manager->Port_Edit->Text() + "' is not a valid integer value");
+      EXPECT_EQ(Errors()[0], "EConvertError: '" + manager->Port_Edit->Text() + "' is not a valid integer value");
       EXPECT_TRUE(frame.Boxes.empty());
     }
     EXPECT_EQ(Fields(), before);
@@ -192,7 +192,7 @@ TEST_F(ManagerTest, AWriteThatFailsLeavesNoTraceInTheNextOne) {
   FillValid("Zed");
   ASSERT_TRUE(Save());
   ASSERT_TRUE(WaitErrors(1));
-  EXPECT_EQ(Errors[0].substr(0, 14), "EFCreateError:");
+  EXPECT_EQ(Errors()[0].substr(0, 14), "EFCreateError:");
   EXPECT_EQ(manager->Edit_Name->Text(), "Zed");  // the fields keep what was typed
   ASSERT_TRUE(ClickProfile("Alpha"));
   ASSERT_TRUE(Click(manager->ButDel->Handle()));
@@ -396,24 +396,12 @@ TEST_F(ManagerTest, NewOpensTheWizardAboveTheManager) {
 
 TEST_F(ManagerTest, EveryWayOutIsCancel) {
   WriteProfiles(kThreeProfiles);
-  struct TWay {
-    const char* name;
-    std::function<void(TModalDriver&)> close;
-  };
-  const TWay ways[] = {
-      {"Close", [](TModalDriver& m) { m.Press("&Close"); }},
-      {"Escape", [](TModalDriver& m) { m.Key(VK_ESCAPE); }},
-      {"title bar",
-       [](TModalDriver& m) {
-         m.Do("close box", [](HWND w) { return PostMessageA(w, WM_SYSCOMMAND, SC_CLOSE, 0) != 0; });
-       }},
-  };
-  for (const TWay& way : ways) {
-    SCOPED_TRACE(way.name);
+  for (const TWayOut& way : WaysOut("&Close")) {
+    SCOPED_TRACE(way.Name);
     Make();
     manager->Edit_Name->SetText("Typed");
     TModalDriver modal;
-    way.close(modal.Window("Profile Manager").Press("&Help"));
+    way.Close(modal.Window("Profile Manager").Press("&Help"));
     EXPECT_EQ(manager->ShowModal(), mrCancel);
     EXPECT_TRUE(modal.Finish());
     EXPECT_TRUE(manager->ProfilesUnchanged);

@@ -21,10 +21,6 @@ void ProfilesTest::TearDown() {
   EXPECT_TRUE(dialogs.Dialogs.Boxes.empty()) << "a message box bypassed the main window";
 }
 
-void ProfilesTest::RecordErrors() {
-  Application->OnException = [this](TObject*, Exception& e) { Errors.push_back(e.ClassName() + ": " + e.Message); };
-}
-
 bool ProfilesTest::WaitErrors(size_t n) {
-  return WaitFor([&] { return Errors.size() >= n; }, 5000);
+  return WaitFor([&] { return errors_ && errors_->Seen.size() >= n; }, 5000);
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <memory>
 #include <vector>
 
 #include "support/Fakehost.h"
@@ -21,8 +22,11 @@ class ProfilesTest : public ::testing::Test {
   void WriteProfiles(const String& bytes) { WriteFileBytes(path, bytes); }
   String Profiles() const { return FileExists(path) ? ReadFileBytes(path) : String("(no file)"); }
   // From now on exceptions that reach the application's hook are recorded
-  // in Errors (as "class: message") instead of failing the test.
-  void RecordErrors();
+  // in Errors() (as "class: message") instead of failing the test.
+  void RecordErrors() {
+    if (!errors_) errors_ = std::make_unique<TExceptionRecorder>();
+  }
+  std::vector<String>& Errors() { return errors_->Seen; }
   // Pumps until n errors were recorded.
   bool WaitErrors(size_t n);
   // The help calls made: "file|command|topic".
@@ -32,7 +36,9 @@ class ProfilesTest : public ::testing::Test {
   // Error boxes and save dialogs fail the test.
   TFakeHost frame;
   TScopedDialogs dialogs;
-  std::vector<String> Errors;
+
+ private:
+  std::unique_ptr<TExceptionRecorder> errors_;
 };
 
 // The three profiles most tests start from, in file order.

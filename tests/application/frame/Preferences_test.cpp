@@ -201,27 +201,15 @@ TEST_F(PrefTest, EveryWayOutButOkWritesNothing) {
   Store({{"TimeOut", 45}, {"BufSize", 2048}});
   std::vector<String> before = RegQuery();
   ASSERT_EQ(before.size(), 2u);
-  struct TWay {
-    const char* name;
-    std::function<void(TModalDriver&)> close;
-  };
-  const TWay ways[] = {
-      {"Cancel", [](TModalDriver& m) { m.Press("&Cancel"); }},
-      {"Escape", [](TModalDriver& m) { m.Key(VK_ESCAPE); }},
-      {"title bar",
-       [](TModalDriver& m) {
-         m.Do("close box", [](HWND w) { return PostMessageA(w, WM_SYSCOMMAND, SC_CLOSE, 0) != 0; });
-       }},
-  };
-  for (const TWay& way : ways) {
-    SCOPED_TRACE(way.name);
+  for (const TWayOut& way : WaysOut("&Cancel")) {
+    SCOPED_TRACE(way.Name);
     form.reset();
     form.reset(new TFormPref(Application));
     form->LAN->SetChecked(true);
     form->CheckTimeout->SetChecked(true);
     form->EditBuffer->SetText("99");
     TModalDriver modal;
-    way.close(modal.Window("Preferences").Press("&Help"));
+    way.Close(modal.Window("Preferences").Press("&Help"));
     EXPECT_EQ(form->ShowModal(), mrCancel);
     EXPECT_TRUE(modal.Finish());
     EXPECT_EQ(RegQuery(), before);
@@ -274,13 +262,13 @@ TEST_F(PrefTest, TheBufferTakesDigitsOnlyAndABadOneWritesNothing) {
   RecordErrors();
   for (const char* text : {"", "99999999999"}) {
     SCOPED_TRACE(text);
-    Errors.clear();
+    Errors().clear();
     form->LAN->SetChecked(true);
     form->EditBuffer->SetText(text);
     std::vector<String> before = RegQuery();
     ASSERT_TRUE(Click(form->Button1->Handle()));
     ASSERT_TRUE(WaitErrors(1));
-    EXPECT_EQ(Errors[0], String("EConvertError: '") + text + "' is not a valid integer value");
+    EXPECT_EQ(Errors()[0], String("EConvertError: '") + text + "' is not a valid integer value");
     EXPECT_TRUE(IsWindowVisible(form->Handle()));
     EXPECT_EQ(RegQuery(), before);
     EXPECT_FALSE(TReg::ReadBool(SettingsSection, "Lanline"));

@@ -4,7 +4,7 @@
 // window's failed connect, and a box of each other modal window.
 #include <gtest/gtest.h>
 
-#include "Childtest.h"
+#include "../connections/Childtest.h"
 #include "application/connections/Dirinfo.h"
 #include "application/connections/Stos.h"
 #include "application/connections/Userpass.h"

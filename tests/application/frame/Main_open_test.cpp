@@ -6,7 +6,7 @@
 #include <atomic>
 #include <thread>
 
-#include "Childtest.h"
+#include "../connections/Childtest.h"
 #include "bars/Dxbar.h"
 #include "bars/Dxbarcontrols.h"
 #include "support/Input.h"

@@ -2,7 +2,7 @@
 // window away from the screen's centre.
 #include <gtest/gtest.h>
 
-#include "Childtest.h"
+#include "../connections/Childtest.h"
 #include "application/connections/Dirinfo.h"
 #include "application/connections/Stos.h"
 #include "application/connections/Userpass.h"

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "Childtest.h"
+#include "../connections/Childtest.h"
 #include "application/connections/Stos.h"
 #include "application/frame/Regdataunit.h"
 #include "support/Input.h"
