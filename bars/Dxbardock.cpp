@@ -431,8 +431,11 @@ void TdxDockControl::SetSize() {
     }
   }
   if (!changed) return;
+  // The More Buttons window and its menus stay open: a toolbar laid out anew
+  // after a change made there (a command shown or hidden) sizes its site.
   TCustomdxBarControl* active = ActiveBarControl();
-  if (active && active->HandleAllocated() && GetCapture() != active->Handle()) active->HideAll();
+  if (active && active->HandleAllocated() && GetCapture() != active->Handle() && !dxBarIsQuickControlChain(active))
+    active->HideAll();
 }
 
 void TdxDockControl::InitiateAction() {

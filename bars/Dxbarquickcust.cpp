@@ -642,6 +642,11 @@ void TdxBarQuickControl::WndProc(TMessage& msg) {
 
 TdxBarQuickControl* dxBarQuickControl() { return gQuickControl; }
 
+bool dxBarIsQuickControlChain(TCustomdxBarControl* barControl) {
+  TdxBarQuickControl* quick = gQuickControl;
+  return quick && barControl && (barControl == quick || GetRootBarControl(barControl) == quick);
+}
+
 void dxBarQuickControlSelectionChanged(TCustomdxBarControl* barControl) {
   TdxBarQuickControl* quick = gQuickControl;
   if (!quick || barControl == quick || quick->IsActive() || gQuickTimer) return;

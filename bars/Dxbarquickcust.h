@@ -128,6 +128,9 @@ class TdxBarQuickControl : public TdxBarControl {
 
 // The open More Buttons window (null when none).
 TdxBarQuickControl* dxBarQuickControl();
+// The bar window is the open More Buttons window or one of its menus (its
+// "Add or Remove Buttons" menu among them).
+bool dxBarIsQuickControlChain(TCustomdxBarControl* barControl);
 // A bar window other than the More Buttons window selected a control: the
 // window closes 200 ms later unless the selection comes back to it.
 void dxBarQuickControlSelectionChanged(TCustomdxBarControl* barControl);

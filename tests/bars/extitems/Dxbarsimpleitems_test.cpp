@@ -350,7 +350,7 @@ namespace {
 // wide in the container "&Tracks", which has a red 16 x 16 glyph. Its clicks
 // are counted with the link each click came through.
 struct TNarrowContainer {
-  explicit TNarrowContainer(TdxBarManagerStyle style) {
+  explicit TNarrowContainer(TdxBarManagerStyle style, int width = 220) : F(Bounds(20, 20, width, 260)) {
     F.Form->Manager->SetStyle(style);
     auto* list = new TListBox(F.Form);
     list->SetName("TrackList");
@@ -390,7 +390,7 @@ struct TNarrowContainer {
     return nullptr;
   }
 
-  TItemsFixture F{Bounds(20, 20, 220, 260)};
+  TItemsFixture F;
   TListBox* List;
   TdxBarControlContainerItem* Container;
   std::vector<TdxBarItemLink*> ClickLinks;
@@ -502,6 +502,78 @@ TEST(BarsSimpleItems, AContainerInMoreButtonsAnswersItsAccelerator) {
   ASSERT_TRUE(KeyChord({'T'}));
   EXPECT_TRUE(WaitUntil([] { return dxBarQuickControl() == nullptr; }, 2000));
   EXPECT_EQ(t.ClickLinks, std::vector<TdxBarItemLink*>({toolbarLink}));
+}
+
+TEST(BarsSimpleItems, AddOrRemoveStaysOpenWhileTheToolbarTakesInAContainer) {
+  // Wide enough for the container alone, not with the button before it.
+  TNarrowContainer t(bmsFlat, 250);
+  TdxBarItemLink* newLink = t.F.Toolbar->ItemLinks()->Items(0);
+  TdxBarItemControl* containerControl = t.F.ToolbarControl(t.Container);
+  ASSERT_NE(containerControl, nullptr);
+  ASSERT_TRUE(t.Toolbar()->GetItemRect(containerControl).Empty());
+  TdxBarQuickControl* q = t.PressMark();
+  ASSERT_NE(q, nullptr);
+  TdxBarSubItem* addRemove = q->AddRemoveItem();
+  TdxBarItemControl* addRemoveEntry = addRemove->Links(0)->Control();
+  ASSERT_TRUE(TItemsFixture::ClickOn(addRemoveEntry, TItemsFixture::Centre(addRemoveEntry)));
+  ASSERT_TRUE(WaitUntil([&] { return addRemove->ItemLinks()->BarControl() != nullptr; }, 2000));
+  auto* menu = dynamic_cast<TdxBarSubMenuControl*>(addRemove->ItemLinks()->BarControl());
+  ASSERT_NE(menu, nullptr);
+  ASSERT_TRUE(WaitVisible(menu->Handle()));
+  // The entry of the button, then the container's.
+  ASSERT_GE(menu->ItemLinks()->Count(), 2);
+  TdxBarItemControl* entry = menu->ItemLinks()->Items(0)->Control();
+  ASSERT_NE(entry, nullptr);
+  ASSERT_EQ(entry->ItemLink()->RealItemLink(), newLink);
+  int dockHeight = t.Toolbar()->DockControl()->Height();
+  // The tick in the middle of the entry's check cell (9 x 7 black
+  // strokes) while the link shows.
+  auto ticked = [&] {
+    ProcessQueuedMessages();
+    UpdateWindow(menu->Handle());
+    TRect r = menu->GetItemScreenRect(entry);
+    POINT c{r.left + r.Height() / 2, (r.top + r.bottom) / 2};
+    return CountColor(CaptureScreen(TRect(c.x - 6, c.y - 4, c.x + 6, c.y + 4)), RGB(0, 0, 0)) > 4;
+  };
+  EXPECT_TRUE(ticked());
+  SaveScreenshot(menu->Handle(), "add_remove_before");
+
+  const struct {
+    const char* Name;
+    bool Shown;
+  } toggles[] = {{"unchecked: the container comes in", false}, {"checked again: it goes out", true}};
+  for (const auto& c : toggles) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_TRUE(TItemsFixture::ClickOn(entry, TItemsFixture::Centre(entry)));
+    ASSERT_TRUE(WaitUntil([&] { return newLink->Visible() == c.Shown; }, 2000));
+    // The toolbar lays itself out anew: the list box in it, the dock as
+    // tall as the list box, and back.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          bool in = !t.Toolbar()->GetItemRect(containerControl).Empty() &&
+                    IsChild(t.Toolbar()->Handle(), t.List->Handle()) && IsWindowVisible(t.List->Handle());
+          return in != c.Shown;
+        },
+        2000));
+    if (!c.Shown) {
+      EXPECT_GT(t.Toolbar()->DockControl()->Height(), dockHeight);
+    }
+    PumpFor(300);
+    // The menu stays open over the More Buttons window, its entry repainted.
+    ASSERT_EQ(dxBarQuickControl(), q);
+    ASSERT_EQ(addRemove->ItemLinks()->BarControl(), menu);
+    EXPECT_TRUE(IsWindowVisible(menu->Handle()));
+    EXPECT_EQ(ticked(), c.Shown);
+    SaveScreenshot(t.F.Form->Handle(), c.Shown ? "add_remove_checked" : "add_remove_unchecked");
+  }
+  EXPECT_TRUE(t.ClickLinks.empty());
+
+  // A click on the form outside the menus closes them all.
+  POINT outside{t.F.Form->Left() + t.F.Form->Width() / 2, t.F.Form->Top() + t.F.Form->Height() - 30};
+  ASSERT_TRUE(TItemsFixture::ClickScreen(t.F.Form->Handle(), outside));
+  EXPECT_TRUE(WaitUntil([] { return dxBarQuickControl() == nullptr; }, 2000));
+  EXPECT_EQ(ActiveBarControl(), nullptr);
+  EXPECT_EQ(t.Toolbar()->MarkState(), msNone);
 }
 
 // ---------------------------------------------------------------- progress
