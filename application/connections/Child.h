@@ -20,6 +20,7 @@
 #include <optional>
 #include <thread>
 
+#include "application/connections/Connectiontexts.h"
 #include "application/connections/Parser2.h"
 #include "application/frame/Connectionhost.h"
 #include "classlib/Buttons.h"
@@ -30,47 +31,6 @@
 #include "classlib/Stdctrls.h"
 #include "protocols/Ftpcli.h"
 #include "shellctl/Upttreelist.h"
-
-// ---------------------------------------------------------------- texts
-
-// A command the log and the status bar must not show: one that holds
-// "PASS", or whose first word is PASS or ACCT in any case.
-bool HidesPassword(const String& command);
-// The log line of a display message of the FTP client: a sent command
-// ("> USER x" gives "-->  USER x", a password "--> PASS (Password hidden)");
-// "" for every other message.
-String CommandLogLine(const String& display);
-// Status panel 1 while a command runs.
-String CommandStatusText(const String& command);
-
-// The transfer panel for done of total bytes (total unknown: knownTotal
-// false) tenths of a second after the file started.
-struct TProgressTexts {
-  String SizeSpeed, Timer, Percent;
-  int Position = 0;       // of the bar, 0..1000
-  bool Complete = false;  // the transfer is over: the panel stops
-};
-TProgressTexts ProgressTexts(int64_t done, int64_t total, bool knownTotal, int64_t tenths);
-// Kilobits per second of a rate in bytes per second, two decimals with the
-// locale's separators: 123456 gives "987.65".
-String KilobitsText(int64_t bytesPerSecond);
-
-// Why a remote name cannot become a local file name ("" when it can): a
-// character Windows refuses in names, a control character, "." or "..", a
-// device name, a name ending in a dot or blank.
-String UnsafeLocalNameReason(const String& name);
-// The local path of name in folder; false (with the reason) when the name
-// is unsafe or the path would not lie directly inside the folder.
-bool LocalPathIn(const String& folder, const String& name, String& path, String& reason);
-// The path with the folders after its drive replaced by "..." one by one
-// from the left, then the drive dropped, until width(result) <= maxWidth.
-String ShortenPath(const String& path, int maxWidth, const std::function<int(const String&)>& width);
-// A new empty file with the prefix "lst" in folder, or in the temp folder
-// when folder takes none; "" when neither does.
-String MakeListingFileIn(const String& folder);
-// The order of the remote names: ASCII letters folded, byte by byte, a
-// prefix first.
-int CompareRemoteNames(const String& a, const String& b);
 
 // The command line names a command that opens a data connection or sets
 // up the next one (RETR, STOR, STOU, APPE, LIST, NLST, MLSD, PASV, EPSV,
