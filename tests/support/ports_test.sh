@@ -74,14 +74,22 @@ done
 b1=${blocks[0]} b2=${blocks[1]} b3=${blocks[2]}
 private() { NEMBRA_PORT_CLAIMS=$work/claims NEMBRA_PORT_BLOCKS="$b1 $b2 $b3" "$pick" "$@"; }
 listen $((b1 + 190))
+l190=${listeners[-1]}
 check "a block with a port in use is passed over" "$(private "$work/r1")" $b2
 check "the next free block" "$(private "$work/r2")" $b3
+# work TREE: a process at work in TREE for at most 60 s.
+work() {
+  (cd "$1" && exec sleep 60) &
+  listeners+=($!)
+}
+work "$work/r1"
+work "$work/r2"
 out=$(private "$work/r3" 2>&1)
 check "no free block: a failure" "$? ${out##*: }" "1 no free block of 400 ports among $b1 $b2 $b3 (claims in $work/claims)"
 rm -rf "$work/r1"
 check "the block of a removed tree is free again" "$(private "$work/r3")" $b2
-kill "${listeners[-1]}"
-wait "${listeners[-1]}" 2>/dev/null
+kill "$l190"
+wait "$l190" 2>/dev/null
 check "a block free again is taken" "$(private "$work/r4")" $b1
 rm -rf "$work/r2"
 listen $((b1 + 10))
@@ -93,6 +101,14 @@ listen $((b3 + 10))
 echo "${listeners[-1]} 0" >"$work/r4/peers/fake/fake.pid"
 check "the tree's own peers do not move it" "$(private "$work/r4")" $b3
 kill "${listeners[@]: -2}"
+wait "${listeners[@]: -2}" 2>/dev/null
+
+# Every block claimed: a tree at work keeps its block, one at rest gives it.
+listen $((b1 + 20))
+work "$work/r3"
+out=$(private "$work/r5" 2>"$work/r5.err")
+check "a tree at rest gives its block when every block is claimed" "$out" $b3
+check "and it is said" "$(cat "$work/r5.err")" "port base: every block is claimed; taking $b3 of $work/r4, which is at rest"
 
 # A peer's start with its port taken names the port.
 listen "${base[a]}"
