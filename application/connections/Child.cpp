@@ -7,7 +7,13 @@
 #include <optional>
 #include <set>
 
+#include "Commandqueue.h"
+#include "Directorycommand.h"
 #include "Dirinfo.h"
+#include "Listingjob.h"
+#include "Rawcommand.h"
+#include "Session.h"
+#include "Replacequestion.h"
 #include "Userpass.h"
 #include "classlib/Dialogs.h"
 #include "application/frame/Regdataunit.h"
@@ -38,20 +44,6 @@ const char* const kTimedOutText =
     "The connection timed out while waiting for data from the server.\nPlease try again or contact your server "
     "administrator.";
 
-// The whole of a file, shared with a writer; false when it cannot be read.
-bool ReadWholeFile(const String& path, std::string& out) {
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  out.clear();
-  char buf[65536];
-  DWORD got = 0;
-  bool ok = true;
-  while ((ok = ReadFile(h, buf, sizeof buf, &got, nullptr) != FALSE) && got > 0) out.append(buf, got);
-  CloseHandle(h);
-  return ok;
-}
-
 TPanel* MakePanel(TComponent* owner, TWinControl* parent, const char* name, TAlign align) {
   TPanel* p = MakeControl<TPanel>(owner, parent, name);
   p->SetAlign(align);
@@ -79,117 +71,7 @@ TPTListView* MakeList(TComponent* owner, TWinControl* parent, const char* name,
 
 }  // namespace
 
-// ---------------------------------------------------------------- idle ticks
-
-int NoopSeconds(int setting) { return setting < 1 ? 120 : setting; }
-
-TIdleTick IdleTick(bool ready, bool timeOutDisabled, bool keepAlive, int idle, int noop, int timeout) {
-  if (timeOutDisabled) {
-    if (ready) return idle >= NoopSeconds(noop) ? (keepAlive ? itNoop : itReset) : itNothing;
-    // A request runs for minutes: the count only starts again.
-    return idle >= 60 ? itReset : itNothing;
-  }
-  return idle >= timeout ? itTimeOut : itNothing;
-}
-
 // ---------------------------------------------------------------- listing
-
-// The bytes of a listing on their way from the data connection to the
-// parse thread.
-struct TListingFeed {
-  // A waiting parse thread is woken for this much at least (each wake costs
-  // the writer a round trip to the system under Wine).
-  static constexpr size_t kWakeBytes = 64 * 1024;
-  std::mutex Lock;
-  std::condition_variable Wake;
-  std::string Pending;
-  bool Waiting = false;
-  // Every byte is in; the parse is no longer wanted.
-  bool Ended = false;
-  bool Stopped = false;
-};
-
-// A parse on a thread of its own, of the listing as it arrives or of the
-// listing file: the rows, and the items of both lists made from them, the
-// file rows in the order the file list shows them.
-struct TFormMdi::TListingJob {
-  std::shared_ptr<TListingFeed> Feed = std::make_shared<TListingFeed>();
-  std::thread Thread;
-  TDirRows Rows;
-  std::unique_ptr<TDirItemsMaker> Made;
-  // The request's handler asked for the rows (a failed LIST's are never
-  // shown); the parse is over.
-  bool Wanted = false;
-  bool Parsed = false;
-};
-
-// What the component writes a listing into: the listing file, and the
-// parse thread. The file is made anew by the first block, or at the end
-// when none came.
-class TFormMdi::TListingTap : public TStream {
- public:
-  void Start(const String& file, std::shared_ptr<TListingFeed> feed) {
-    End();
-    file_ = file;
-    feed_ = std::move(feed);
-    position_ = 0;
-    failed_ = false;
-  }
-  // Closes the file; the parse thread has every byte.
-  void End() {
-    if (feed_) {
-      if (!failed_ && !stream_) Open();
-      stream_.reset();
-      {
-        std::lock_guard lock(feed_->Lock);
-        feed_->Ended = true;
-      }
-      feed_->Wake.notify_one();
-      feed_.reset();
-    }
-    stream_.reset();
-  }
-  int64_t Write(const void* buffer, int64_t count) override {
-    if (!feed_ || failed_ || (!stream_ && !Open())) return -1;
-    int64_t put = stream_->Write(buffer, count);
-    if (put != count) {
-      failed_ = true;
-      return put;
-    }
-    position_ += count;
-    bool wake = false;
-    {
-      std::lock_guard lock(feed_->Lock);
-      if (!feed_->Stopped) feed_->Pending.append(static_cast<const char*>(buffer), static_cast<size_t>(count));
-      wake = feed_->Waiting && feed_->Pending.size() >= TListingFeed::kWakeBytes;
-    }
-    if (wake) feed_->Wake.notify_one();
-    return count;
-  }
-  int64_t Read(void*, int64_t) override { return 0; }
-  int64_t Seek(int64_t offset, TSeekOrigin origin) override {
-    if ((offset == 0 && origin != soBeginning) || (offset == position_ && origin == soBeginning)) return position_;
-    throw EStreamError("A listing is written from its start to its end");
-  }
-  ~TListingTap() override { End(); }
-
- private:
-  // A file that cannot be made fails the write, which the component reports.
-  bool Open() {
-    try {
-      stream_.reset(new TFileStream(file_, fmCreate | fmShareDenyNone));
-    } catch (Exception&) {
-      LogException(nullptr);
-      failed_ = true;
-    }
-    return !failed_;
-  }
-  String file_;
-  std::shared_ptr<TListingFeed> feed_;
-  std::unique_ptr<TFileStream> stream_;
-  int64_t position_ = 0;
-  bool failed_ = false;
-};
 
 // The state of a batch upload, download or delete.
 struct TFormMdi::TBatchRun {
@@ -294,8 +176,6 @@ TFormMdi::TFormMdi(TComponent* owner, TConnectionHost* host) : TForm(owner), hos
   ListingLines.reset(new TStringList);
   DownloadList.reset(new TStringList);
   UploadList.reset(new TStringList);
-  DeleteList.reset(new TStringList);
-  ChmodList.reset(new TStringList);
   BatchDirs.reset(new TStringList);
   BatchFiles.reset(new TStringList);
   DroppedFiles.reset(new TStringList);
@@ -501,7 +381,7 @@ void TFormMdi::Connect() {
     Ftp1->OnRequestDone = {this, &TFormMdi::Ftp1RequestDone};
     Ftp1->SetLocalFileName(ListingFile);
     ReconB->SetEnabled(false);
-    Ftp1->OpenAsync();
+    session_.Connect(StartDir);
   } catch (...) {
     EndBusy();
     ReconB->SetEnabled(true);
@@ -509,71 +389,24 @@ void TFormMdi::Connect() {
   }
 }
 
-void TFormMdi::Ftp1RequestDone(TObject*, TFtpRequest request, WORD error) {
-  if (error != 0) {
-    // Neither the system type nor the start directory is worth the login.
-    if ((request == ftpSystAsync || request == ftpCwdAsync) && Ftp1->GetConnected()) {
-      AddLog("Error: " + Ftp1->ErrorMessage());
-      Ftp1RequestDone(nullptr, request, 0);
-      return;
-    }
-    if (Ftp1->ReplyCode() == 530 && AskRelogin()) {
-      Ftp1->UserAsync();
-      return;
-    }
-    String message = Ftp1->ErrorMessage();
-    // Closes both connections at once; nothing is waited for.
-    Ftp1->AbortAsync();
-    ResetTransferPanel();
-    ConnectFailed(message);
-    return;
-  }
-  switch (request) {
-    case ftpOpenAsync:
-      Ftp1->UserAsync();
-      break;
-    case ftpUserAsync:
-      Ftp1->PassAsync();
-      break;
-    case ftpPassAsync:
-      Ftp1->SystAsync();
-      break;
-    case ftpSystAsync:
-      if (!StartDir.empty()) {
-        Ftp1->SetHostDirName(StartDir);
-        Ftp1->CwdAsync();
-      } else {
-        Ftp1->PwdAsync();
-      }
-      break;
-    case ftpCwdAsync:
-      Ftp1->PwdAsync();
-      break;
-    case ftpConnectAsync:
-      ClearRemoteLists();
-      Ftp1->PwdAsync();
-      break;
-    case ftpPwdAsync:
-      RememberCurrentDir();
-      ListAsync();
-      break;
-    case ftpDirAsync:
-      ParseListing();
-      EndBusy();
-      break;
-    case ftpRqAbort:
-      ResumeOffset = 0;
-      Transferring = false;
-      AddLog("Connection Aborted!");
-      ResetTransferPanel();
-      EndBusy();
-      TimeOut->Tag = 0;
-      TimeOut->SetEnabled(false);
-      ReconB->SetEnabled(true);
-      break;
-    default:
-      break;
-  }
+void TFormMdi::Ftp1RequestDone(TObject*, TFtpRequest request, WORD error) { session_.Ftp1RequestDone(request, error); }
+
+void TFormMdi::LoginListed() {
+  ParseListing();
+  EndBusy();
+}
+
+void TFormMdi::AbortConnection() { Ftp1->AbortAsync(); }
+
+void TFormMdi::ConnectionAborted() {
+  ResumeOffset = 0;
+  Transferring = false;
+  AddLog("Connection Aborted!");
+  ResetTransferPanel();
+  EndBusy();
+  TimeOut->Tag = 0;
+  TimeOut->SetEnabled(false);
+  ReconB->SetEnabled(true);
 }
 
 void TFormMdi::ConnectFailed(const String& message) {
@@ -919,10 +752,7 @@ void TFormMdi::ClearOperation() {
   UploadList->Clear();
   DownloadList->Clear();
   downloadSizes_.clear();
-  DeleteList->Clear();
-  ChmodList->Clear();
-  queueDone_ = 0;
-  Ftp1->Tag = 0;
+  operation_.reset();
   Transferring = false;
   CancelRequested = false;
   cancelled_ = false;
@@ -991,15 +821,7 @@ void TFormMdi::StopListing() {
     RemoteFiles->SetSortType(stBoth);
   }
   EndListingTap();
-  if (job_) {
-    {
-      std::lock_guard lock(job_->Feed->Lock);
-      job_->Feed->Stopped = true;
-    }
-    job_->Feed->Wake.notify_one();
-    if (job_->Thread.joinable()) job_->Thread.join();
-    job_.reset();
-  }
+  job_.reset();
 }
 
 void TFormMdi::ClearListItems() {
@@ -1037,62 +859,11 @@ void TFormMdi::EndListingTap() {
 
 void TFormMdi::StartListingJob(bool fed) {
   StopListing();
-  job_ = std::make_unique<TListingJob>();
-  TListingJob* job = job_.get();
-  job->Made = std::make_unique<TDirItemsMaker>(RemoteDirs, RemoteFiles);
   WPARAM generation = listingGeneration_;
   HWND wnd = Handle();
-  TDirParserKind kind = ConnectionParserKind(ServerType);
-  String file = fed ? String() : ListingFile;
-  job->Thread = std::thread([job, generation, wnd, kind, file] {
-    TListingParser parser(kind);
-    TListingFeed& feed = *job->Feed;
-    if (!file.empty()) {
-      std::string text;
-      if (ReadWholeFile(file, text)) parser.Feed(text.data(), text.size());
-    } else {
-      // The rows and their items are made while the rest arrives.
-      std::string block;
-      for (bool ended = false; !ended;) {
-        {
-          std::unique_lock lock(feed.Lock);
-          feed.Waiting = true;
-          feed.Wake.wait(lock, [&] {
-            return feed.Stopped || feed.Ended || feed.Pending.size() >= TListingFeed::kWakeBytes;
-          });
-          feed.Waiting = false;
-          if (feed.Stopped) return;
-          block.swap(feed.Pending);
-          feed.Pending.clear();
-          ended = feed.Ended;
-        }
-        parser.Feed(block.data(), block.size());
-        if (!ended) job->Made->Make(parser.Rows());
-      }
-    }
-    parser.Finish();
-    TDirRows& rows = parser.Rows();
-    job->Made->Make(rows);
-    // Servers mostly list in name order already: a check is cheaper than a
-    // sort. (A file's caption is its name.)
-    auto byName = [](const TDirRow& a, const TDirRow& b) { return CompareRemoteNames(a.Name, b.Name) < 0; };
-    if (!std::is_sorted(rows.Files.begin(), rows.Files.end(), byName)) {
-      std::vector<size_t> order(rows.Files.size());
-      for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-      std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return byName(rows.Files[a], rows.Files[b]); });
-      std::vector<TDirRow> sorted;
-      sorted.reserve(order.size());
-      for (size_t i : order) sorted.push_back(std::move(rows.Files[i]));
-      rows.Files = std::move(sorted);
-      job->Made->ReorderFiles(order);
-    }
-    job->Rows = std::move(rows);
-    {
-      std::lock_guard lock(feed.Lock);
-      if (feed.Stopped) return;
-    }
-    PostMessageA(wnd, WM_LISTING_PARSED, generation, 0);
-  });
+  job_ = std::make_unique<TListingJob>(ConnectionParserKind(ServerType), fed ? String() : ListingFile,
+                                       std::make_unique<TDirItemsMaker>(RemoteDirs, RemoteFiles),
+                                       [wnd, generation] { PostMessageA(wnd, WM_LISTING_PARSED, generation, 0); });
 }
 
 void TFormMdi::ParseListing() {
@@ -1116,7 +887,7 @@ void TFormMdi::ParseListing() {
 
 void TFormMdi::ListingParsed(WPARAM generation) {
   if (generation != listingGeneration_ || !job_) return;
-  if (job_->Thread.joinable()) job_->Thread.join();
+  job_->Join();
   job_->Parsed = true;
   // Parsed before the LIST's handler took it (or the LIST failed).
   if (!job_->Wanted) return;
@@ -1214,13 +985,12 @@ void TFormMdi::UploadFiles() {
   StartTransferType();
 }
 
-void TFormMdi::PrepareNextUpload() {
+bool TFormMdi::PrepareNextUpload() {
   ResetTransferPanel();
   for (;;) {
-    Ftp1->Tag = UploadList->Count();
     if (UploadList->Count() == 0) {
       Timer1->SetEnabled(false);
-      return;
+      return false;
     }
     String path = UploadList->Get(0);
     UploadList->Delete(0);
@@ -1237,11 +1007,12 @@ void TFormMdi::PrepareNextUpload() {
     Ftp1->SetHostFileName(ExtractFileName(path));
     Ftp1->SetLocalFileName(path);
     CancelB->OnClick = {this, &TFormMdi::CancelTransfer};
-    return;
+    return true;
   }
 }
 
 void TFormMdi::UploadRequestDone(TObject*, TFtpRequest request, WORD error) {
+  bool more = false;
   if (error != 0) {
     if (cancelled_ && (request == ftpPutAsync || request == ftpTypeSetAsync)) {
       EndCancelledTransfer(true);
@@ -1256,8 +1027,7 @@ void TFormMdi::UploadRequestDone(TObject*, TFtpRequest request, WORD error) {
         EndCancelledTransfer(true);
         break;
       }
-      PrepareNextUpload();
-      if (Ftp1->Tag == 0) {
+      if (!PrepareNextUpload()) {
         // Every file went missing on the way.
         ClearOperation();
         Ftp1->PwdAsync();
@@ -1273,10 +1043,10 @@ void TFormMdi::UploadRequestDone(TObject*, TFtpRequest request, WORD error) {
         break;
       }
       ResetTransferPanel();
-      PrepareNextUpload();
+      more = PrepareNextUpload();
       Timer1->SetEnabled(false);
       Timer1->Tag = 1;
-      if (Ftp1->Tag != 0) {
+      if (more) {
         ShowUploadStart(0);
         Ftp1->PutAsync();
       } else {
@@ -1323,7 +1093,7 @@ void TFormMdi::DownloadSelected() {
   if (DownloadList->Count() == 0) return;
   downloadFolder_ = folder;
   cancelled_ = false;
-  replaceAll_ = false;
+  replaceQuestion_.Reset();
   severalDownloads_ = DownloadList->Count() > 1;
   Ftp1->OnRequestDone = {this, &TFormMdi::DownloadRequestDone};
   BeginBusy();
@@ -1331,12 +1101,11 @@ void TFormMdi::DownloadSelected() {
   StartTransferType();
 }
 
-void TFormMdi::PrepareNextDownload() {
+bool TFormMdi::PrepareNextDownload() {
   for (;;) {
-    Ftp1->Tag = DownloadList->Count();
     if (DownloadList->Count() == 0) {
       Timer1->SetEnabled(false);
-      return;
+      return false;
     }
     String name = DownloadList->Get(0);
     DownloadList->Delete(0);
@@ -1360,11 +1129,12 @@ void TFormMdi::PrepareNextDownload() {
     Ftp1->SetHostFileName(name);
     Ftp1->SetLocalFileName(path);
     CancelB->OnClick = {this, &TFormMdi::CancelTransfer};
-    return;
+    return true;
   }
 }
 
 void TFormMdi::DownloadRequestDone(TObject*, TFtpRequest request, WORD error) {
+  bool more = false;
   if (error != 0) {
     if (cancelled_ && (request == ftpGetAsync || request == ftpSizeAsync || request == ftpTypeSetAsync)) {
       EndCancelledTransfer(false);
@@ -1385,8 +1155,7 @@ void TFormMdi::DownloadRequestDone(TObject*, TFtpRequest request, WORD error) {
         EndCancelledTransfer(false);
         break;
       }
-      PrepareNextDownload();
-      if (Ftp1->Tag == 0) {
+      if (!PrepareNextDownload()) {
         ClearOperation();
         ResetTransferPanel();
         EndBusy();
@@ -1405,10 +1174,10 @@ void TFormMdi::DownloadRequestDone(TObject*, TFtpRequest request, WORD error) {
         break;
       }
       ResetTransferPanel();
-      PrepareNextDownload();
+      more = PrepareNextDownload();
       Timer1->SetEnabled(false);
       Timer1->Tag = 1;
-      if (Ftp1->Tag != 0) {
+      if (more) {
         Ftp1->SizeAsync();
       } else {
         ClearOperation();
@@ -1445,7 +1214,6 @@ void TFormMdi::EndCancelledTransfer(bool upload) {
   DownloadList->Clear();
   downloadSizes_.clear();
   CancelRequested = false;
-  Ftp1->Tag = 0;
   SizeSpeed->SetCaption("Transfer Cancelled");
   if (upload) {
     // The server may hold part of the file now: its listing is read again.
@@ -1649,35 +1417,9 @@ void TFormMdi::ErrorBox(const String& text, const String& caption) {
   if (TConnectionHost* host = host_) host->ErrorBox(text, caption);
 }
 
-TFormMdi::TReplaceAnswer TFormMdi::AskReplaceLocal(const String& path, bool several) {
-  DWORD attributes = GetFileAttributesA(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) || replaceAll_) return raReplace;
-  String name = ExtractFileName(path), folder = ExtractFileDir(path);
-  std::vector<TSystemDialogs::TDlgButton> buttons{{"&Yes", mrYes}};
-  if (several) buttons.push_back({"Yes to &all", mrYesToAll});
-  buttons.push_back({"&No", mrNo});
-  buttons.push_back({"Cancel", mrCancel});
-  TModalResult answer;
-  {
-    THeldIdleCount held(this);
-    answer = SystemDialogs()->MessageDlg(Application->Handle(),
-                                         "The file " + name + " already exists in " + folder +
-                                             ". Do you want to replace it?",
-                                         "Replace File", buttons);
-  }
-  switch (answer) {
-    case mrYesToAll:
-      replaceAll_ = true;
-      return raReplace;
-    case mrYes:
-      return raReplace;
-    case mrNo:
-      AddLog("Skipped: \"" + name + "\" already exists in " + folder);
-      return raSkip;
-    default:
-      AddLog("Download cancelled: \"" + name + "\" already exists in " + folder);
-      return raCancel;
-  }
+TReplaceAnswer TFormMdi::AskReplaceLocal(const String& path, bool several) {
+  THeldIdleCount held(this);
+  return replaceQuestion_.Ask(path, several, [this](const String& line) { AddLog(line); });
 }
 
 bool TFormMdi::AskYesNo(const String& text, const String& caption) {
@@ -1736,18 +1478,14 @@ bool TFormMdi::StartChangeDir(const String& dir) {
   // The client refuses an empty directory.
   if (dir.empty() || !CanStartCommand()) return false;
   BeginBusy();
-  Ftp1->OnRequestDone = {this, &TFormMdi::GeneralRequestDone};
-  Ftp1->SetHostDirName(dir);
-  Ftp1->CwdAsync();
+  StartOperation(std::make_shared<TDirectoryCommand>(Port(), ftpCwdAsync, dir));
   return true;
 }
 
 void TFormMdi::MakeDir(const String& name) {
   if (name.empty() || !CanStartCommand()) return;
   BeginBusy();
-  Ftp1->OnRequestDone = {this, &TFormMdi::GeneralRequestDone};
-  Ftp1->SetHostFileName(name);
-  Ftp1->MkdAsync();
+  StartOperation(std::make_shared<TDirectoryCommand>(Port(), ftpMkdAsync, name));
 }
 
 void TFormMdi::RenameDir(const String& newName) {
@@ -1759,42 +1497,25 @@ void TFormMdi::RenameDir(const String& newName) {
     if (!CanStartCommand()) return;
   }
   BeginBusy();
-  Ftp1->OnRequestDone = {this, &TFormMdi::GeneralRequestDone};
-  Ftp1->SetHostFileName(old);
-  Ftp1->SetLocalFileName(newName);
-  Ftp1->RenAsync();
+  StartOperation(std::make_shared<TDirectoryCommand>(Port(), ftpRenAsync, old, newName));
 }
 
 void TFormMdi::RemoveDir(const String& name) {
   if (name.empty() || name == ".." || !CanStartCommand()) return;
   BeginBusy();
-  Ftp1->OnRequestDone = {this, &TFormMdi::GeneralRequestDone};
-  Ftp1->SetHostFileName(name);
-  Ftp1->RmdAsync();
+  StartOperation(std::make_shared<TDirectoryCommand>(Port(), ftpRmdAsync, name));
 }
 
 void TFormMdi::RefreshRemote() {
   if (!CanStartCommand()) return;
   BeginBusy();
-  Ftp1->OnRequestDone = {this, &TFormMdi::GeneralRequestDone};
-  Ftp1->PwdAsync();
+  StartOperation(std::make_shared<TDirectoryCommand>(Port(), ftpPwdAsync));
 }
 
 void TFormMdi::ShowDirInfo() {
   if (!CanStartCommand()) return;
   BeginBusy();
-  Ftp1->OnRequestDone = {this, &TFormMdi::DirInfoRequestDone};
-  Ftp1->PwdAsync();
-}
-
-void TFormMdi::DirInfoRequestDone(TObject*, TFtpRequest request, WORD error) {
-  if (error != 0) {
-    RequestFailed(Ftp1->ErrorMessage());
-    return;
-  }
-  bool listed = request == ftpDirAsync;
-  ListingEndStep(request);
-  if (listed) ShowListingWindow();
+  StartOperation(std::make_shared<TDirectoryCommand>(Port(), ftpPwdAsync, String(), String(), true));
 }
 
 // ---------------------------------------------------------------- resume
@@ -2009,51 +1730,23 @@ void TFormMdi::ShowListingWindow() {
   window->ShowModal();
 }
 
-void TFormMdi::GeneralRequestDone(TObject*, TFtpRequest request, WORD error) {
-  if (error != 0) {
-    RequestFailed(Ftp1->ErrorMessage());
-    return;
-  }
-  switch (request) {
-    case ftpCwdAsync:
-    case ftpConnectAsync:
-    case ftpRmdAsync:
-    case ftpDeleAsync:
-    case ftpRenAsync:
-    case ftpCDupAsync:
-      Ftp1->PwdAsync();
-      break;
-    case ftpMkdAsync:
-      // Into the folder just made.
-      Ftp1->SetHostDirName(Ftp1->HostFileName());
-      Ftp1->CwdAsync();
-      break;
-    case ftpDirAsync: {
-      // The folder a drop landed on is listed: its files go there.
-      bool upload = UploadAfterListing;
-      TStringList files;
-      files.Assign(DroppedFiles.get());
-      ListingEndStep(request);
-      if (upload) UploadDroppedFiles(&files);
-      break;
-    }
-    default:
-      ListingEndStep(request);
-      break;
-  }
-}
-
 bool TFormMdi::ListingEndStep(TFtpRequest request) {
   switch (request) {
     case ftpPwdAsync:
       RememberCurrentDir();
       ListAsync();
       return true;
-    case ftpDirAsync:
+    case ftpDirAsync: {
+      // The folder a drop landed on is listed: its files go there.
+      bool upload = UploadAfterListing;
+      TStringList files;
+      files.Assign(DroppedFiles.get());
       ParseListing();
       ClearOperation();
       EndBusy();
+      if (upload) UploadDroppedFiles(&files);
       return true;
+    }
     case ftpRqAbort:
       RequestAborted();
       return true;
@@ -2062,15 +1755,9 @@ bool TFormMdi::ListingEndStep(TFtpRequest request) {
   }
 }
 
-bool TFormMdi::ListAgainAfterFailure() {
-  if (queueDone_ == 0 || !Ftp1->GetConnected()) return false;
-  // Part of the queue is done: the lists show what the server now holds;
-  // the entries after the failing one stay untouched.
-  RequestFailed(Ftp1->ErrorMessage());
-  BeginBusy();
-  Ftp1->OnRequestDone = {this, &TFormMdi::GeneralRequestDone};
-  Ftp1->PwdAsync();
-  return true;
+void TFormMdi::ListAgain() {
+  if (!busy_) BeginBusy();
+  StartOperation(std::make_shared<TDirectoryCommand>(Port(), ftpPwdAsync));
 }
 
 String TFormMdi::RowDir(TListItem* item) {
@@ -2105,55 +1792,14 @@ void TFormMdi::DirComboClick(TObject*) {
 
 void TFormMdi::DeleteSelected() {
   if (!CanStartCommand()) return;
-  DeleteList->Clear();
-  for (TListItem* it = RemoteFiles->GetNextItem(nullptr, sdAll, {isSelected}); it;
-       it = RemoteFiles->GetNextItem(it, sdAll, {isSelected}))
-    DeleteList->Add(RowName(it));
+  std::vector<String> names = SelectedFileNames();
   // The connection may have changed while the question was open.
-  if (!AskYesNo("Are you sure you want to delete the file(s) from the server?", "Delete Files?") ||
-      DeleteList->Count() == 0 || !CanStartCommand()) {
-    DeleteList->Clear();
+  if (!AskYesNo("Are you sure you want to delete the file(s) from the server?", "Delete Files?") || names.empty() ||
+      !CanStartCommand())
     return;
-  }
-  queueDone_ = 0;
-  Ftp1->OnRequestDone = {this, &TFormMdi::DeleteRequestDone};
-  BeginBusy();
-  PrepareNextDelete();
-  Ftp1->DeleAsync();
-}
-
-void TFormMdi::PrepareNextDelete() {
-  Ftp1->Tag = DeleteList->Count();
-  if (DeleteList->Count() == 0) return;
   Transferring = false;
-  Ftp1->SetHostFileName(DeleteList->Get(0));
-  DeleteList->Delete(0);
-}
-
-void TFormMdi::DeleteRequestDone(TObject*, TFtpRequest request, WORD error) {
-  if (error != 0) {
-    if (request == ftpDeleAsync && ListAgainAfterFailure()) return;
-    RequestFailed(Ftp1->ErrorMessage());
-    return;
-  }
-  switch (request) {
-    case ftpDeleAsync:
-      ++queueDone_;
-      Transferring = false;
-      PrepareNextDelete();
-      if (Ftp1->Tag != 0)
-        Ftp1->DeleAsync();
-      else
-        Ftp1->PwdAsync();
-      break;
-    case ftpRenAsync:
-    case ftpConnectAsync:
-      Ftp1->PwdAsync();
-      break;
-    default:
-      ListingEndStep(request);
-      break;
-  }
+  BeginBusy();
+  StartOperation(std::make_shared<TCommandQueue>(Port(), TCommandQueue::DeleteCommands(names)));
 }
 
 void TFormMdi::RenameSelectedFile() {
@@ -2173,10 +1819,7 @@ void TFormMdi::RenameSelectedFile() {
   if (!CanStartCommand()) return;
   Transferring = false;
   BeginBusy();
-  Ftp1->OnRequestDone = {this, &TFormMdi::DeleteRequestDone};
-  Ftp1->SetHostFileName(old);
-  Ftp1->SetLocalFileName(name);
-  Ftp1->RenAsync();
+  StartOperation(std::make_shared<TDirectoryCommand>(Port(), ftpRenAsync, old, name));
 }
 
 // ---------------------------------------------------------------- permissions
@@ -2191,15 +1834,9 @@ void TFormMdi::ChmodFiles(const String& mode, bool) {
     return;
   }
   if (mode.empty()) return;
-  ChmodList->Clear();
-  for (TListItem* it = RemoteFiles->GetNextItem(nullptr, sdAll, {isSelected}); it;
-       it = RemoteFiles->GetNextItem(it, sdAll, {isSelected}))
-    ChmodList->Add("SITE CHMOD " + mode + " " + RowName(it));
-  queueDone_ = 0;
-  Ftp1->OnRequestDone = {this, &TFormMdi::ChmodRequestDone};
+  Transferring = false;
   BeginBusy();
-  PrepareNextChmod();
-  Ftp1->QuoteAsync();
+  StartOperation(std::make_shared<TCommandQueue>(Port(), TCommandQueue::ChmodCommands(mode, SelectedFileNames())));
 }
 
 void TFormMdi::ChmodDir(const String& mode, bool) {
@@ -2210,51 +1847,116 @@ void TFormMdi::ChmodDir(const String& mode, bool) {
     return;
   }
   if (mode.empty()) return;
-  Ftp1->OnRequestDone = {this, &TFormMdi::ChmodDirRequestDone};
-  BeginBusy();
-  Ftp1->SetLocalFileName("SITE CHMOD " + mode + " " + RowName(item));
-  Ftp1->QuoteAsync();
-}
-
-void TFormMdi::PrepareNextChmod() {
-  Ftp1->Tag = ChmodList->Count();
-  if (ChmodList->Count() == 0) return;
   Transferring = false;
-  Ftp1->SetLocalFileName(ChmodList->Get(0));
-  ChmodList->Delete(0);
+  BeginBusy();
+  StartOperation(std::make_shared<TCommandQueue>(Port(), TCommandQueue::ChmodCommands(mode, {RowName(item)})));
 }
 
-void TFormMdi::ChmodRequestDone(TObject*, TFtpRequest request, WORD error) {
-  if (error != 0) {
-    if (request == ftpQuoteAsync && ListAgainAfterFailure()) return;
-    RequestFailed(Ftp1->ErrorMessage());
-    return;
-  }
+// ---------------------------------------------------------------- operations
+
+void TFormMdi::StartOperation(std::shared_ptr<TConnectionOperation> op) {
+  operation_ = op;
+  Ftp1->OnRequestDone = {this, &TFormMdi::OperationRequestDone};
+  op->Start();
+}
+
+void TFormMdi::OperationRequestDone(TObject*, TFtpRequest request, WORD error) {
+  // The operation outlives its own end (which drops it as the current one).
+  if (std::shared_ptr<TConnectionOperation> op = operation_) op->RequestDone(request, error);
+}
+
+int TFormMdi::QueuedCommandCount() const {
+  auto* queue = dynamic_cast<TCommandQueue*>(operation_.get());
+  return queue ? queue->Pending() : 0;
+}
+
+void TFormMdi::SendRequest(TFtpRequest request, const String& argument, const String& to) {
   switch (request) {
     case ftpQuoteAsync:
-      ++queueDone_;
-      Transferring = false;
-      PrepareNextChmod();
-      if (Ftp1->Tag != 0)
-        Ftp1->QuoteAsync();
+      Ftp1->SetLocalFileName(argument);
+      Ftp1->QuoteAsync();
+      break;
+    case ftpDeleAsync:
+      Ftp1->SetHostFileName(argument);
+      Ftp1->DeleAsync();
+      break;
+    case ftpMkdAsync:
+      Ftp1->SetHostFileName(argument);
+      Ftp1->MkdAsync();
+      break;
+    case ftpRmdAsync:
+      Ftp1->SetHostFileName(argument);
+      Ftp1->RmdAsync();
+      break;
+    case ftpRenAsync:
+      Ftp1->SetHostFileName(argument);
+      Ftp1->SetLocalFileName(to);
+      Ftp1->RenAsync();
+      break;
+    case ftpCwdAsync:
+      Ftp1->SetHostDirName(argument);
+      Ftp1->CwdAsync();
+      break;
+    case ftpPwdAsync:
+      Ftp1->PwdAsync();
+      break;
+    case ftpCDupAsync:
+      Ftp1->SetHostDirName(argument);
+      Ftp1->CDupAsync();
+      break;
+    case ftpSystAsync:
+      Ftp1->SystAsync();
+      break;
+    case ftpQuitAsync:
+      Ftp1->QuitAsync();
+      break;
+    case ftpOpenAsync:
+      Ftp1->OpenAsync();
+      break;
+    case ftpUserAsync:
+      Ftp1->UserAsync();
+      break;
+    case ftpPassAsync:
+      Ftp1->PassAsync();
+      break;
+    case ftpDirAsync:
+    case ftpLsAsync:
+      Ftp1->SetHostFileName("");
+      Ftp1->SetLocalFileName(ListingFile);
+      if (request == ftpLsAsync)
+        Ftp1->LsAsync();
       else
-        Ftp1->PwdAsync();
+        ListAsync();
       break;
     default:
-      ListingEndStep(request);
-      break;
+      throw Exception("A request the operations do not send");
   }
 }
 
-void TFormMdi::ChmodDirRequestDone(TObject* sender, TFtpRequest request, WORD error) {
-  if (error == 0 && request == ftpQuoteAsync) {
-    Transferring = false;
-    Ftp1->PwdAsync();
-    return;
-  }
-  // One command: nothing is half done when it fails.
-  queueDone_ = 0;
-  ChmodRequestDone(sender, request, error);
+void TFormMdi::EndOperation() {
+  ClearOperation();
+  EndBusy();
+}
+
+void TFormMdi::ShowListing(bool whenFilled) {
+  if (whenFilled)
+    listingWindowAfterFill_ = true;
+  else
+    ShowListingWindow();
+}
+
+String TFormMdi::LocalFolder() { return host_ ? host_->LocalFolder() : String(); }
+
+void TFormMdi::LocalFilesChanged() {
+  if (host_) host_->LocalFilesChanged();
+}
+
+std::vector<String> TFormMdi::SelectedFileNames() {
+  std::vector<String> names;
+  for (TListItem* it = RemoteFiles->GetNextItem(nullptr, sdAll, {isSelected}); it;
+       it = RemoteFiles->GetNextItem(it, sdAll, {isSelected}))
+    names.push_back(RowName(it));
+  return names;
 }
 
 // ---------------------------------------------------------------- raw commands
@@ -2271,15 +1973,23 @@ bool NeedsDataConnection(const String& line) {
 bool TFormMdi::StartRawCommand() {
   if (!CanStartCommand()) return false;
   BeginBusy();
-  ShowListingAfter = RawStorPending = false;
+  RawStorPending = false;
   Ftp1->OnRequestDone = {this, &TFormMdi::RawCommandRequestDone};
   return true;
 }
 
-void TFormMdi::SendRawLine(const String& line) {
-  if (!StartRawCommand()) return;
-  Ftp1->SetLocalFileName(line);
-  Ftp1->QuoteAsync();
+void TFormMdi::SendRaw(TFtpRequest request, const String& argument) {
+  if (!CanStartCommand()) return;
+  BeginBusy();
+  RawStorPending = false;
+  StartOperation(std::make_shared<TRawCommand>(Port(), request, argument));
+}
+
+void TFormMdi::SendRawLine(const String& line) { SendRaw(ftpQuoteAsync, line); }
+
+bool TFormMdi::ShowListingAfter() const {
+  auto* raw = dynamic_cast<TRawCommand*>(operation_.get());
+  return raw && raw->ShowListingAfter;
 }
 
 void TFormMdi::SendQuote(const String& line) {
@@ -2297,31 +2007,19 @@ void TFormMdi::SendQuote(const String& line) {
 }
 
 void TFormMdi::SendCWD(const String& dir) {
-  if (dir.empty() || !StartRawCommand()) return;
-  Ftp1->SetHostDirName(dir);
-  Ftp1->CwdAsync();
+  if (!dir.empty()) SendRaw(ftpCwdAsync, dir);
 }
 
-void TFormMdi::SendCDUP() {
-  if (!StartRawCommand()) return;
-  Ftp1->SetHostDirName("..");
-  Ftp1->CDupAsync();
-}
+void TFormMdi::SendCDUP() { SendRaw(ftpCDupAsync, ".."); }
 
-void TFormMdi::SendPWD() {
-  if (!StartRawCommand()) return;
-  Ftp1->PwdAsync();
-}
+void TFormMdi::SendPWD() { SendRaw(ftpPwdAsync, String()); }
 
 void TFormMdi::SendHELP(const String& line) {
   if (line.empty()) return;
   SendRawLine(line);
 }
 
-void TFormMdi::SendSYST() {
-  if (!StartRawCommand()) return;
-  Ftp1->SystAsync();
-}
+void TFormMdi::SendSYST() { SendRaw(ftpSystAsync, String()); }
 
 void TFormMdi::SendSITE(const String& parameters) {
   if (parameters.empty()) return;
@@ -2329,15 +2027,8 @@ void TFormMdi::SendSITE(const String& parameters) {
 }
 
 void TFormMdi::SendRawListing(bool names) {
-  if (!StartRawCommand()) return;
   // Bare, into the listing file: never the file of the last transfer.
-  Ftp1->SetHostFileName("");
-  Ftp1->SetLocalFileName(ListingFile);
-  ShowListingAfter = true;
-  if (names)
-    Ftp1->LsAsync();
-  else
-    ListAsync();
+  SendRaw(names ? ftpLsAsync : ftpDirAsync, String());
 }
 
 void TFormMdi::SendLIST() { SendRawListing(false); }
@@ -2393,7 +2084,7 @@ void TFormMdi::SendRETR(const String& name) {
   // A local file of that name is replaced only when the user says so; the
   // connection may have changed while the question was open.
   if (!CanStartCommand()) return;
-  replaceAll_ = false;
+  replaceQuestion_.Reset();
   if (AskReplaceLocal(path, false) != raReplace || !StartRawCommand()) return;
   cancelled_ = false;
   ResetTransferPanel();
@@ -2416,10 +2107,7 @@ void TFormMdi::SendSIZE(const String& name) {
 
 void TFormMdi::SendSTAT() { SendRawLine("STAT "); }
 
-void TFormMdi::SendQUIT() {
-  if (!StartRawCommand()) return;
-  Ftp1->QuitAsync();
-}
+void TFormMdi::SendQUIT() { SendRaw(ftpQuitAsync, String()); }
 
 void TFormMdi::RawCommandRequestDone(TObject*, TFtpRequest request, WORD error) {
   bool transfer = request == ftpTypeSetAsync || request == ftpSizeAsync || request == ftpGetAsync ||
@@ -2431,47 +2119,21 @@ void TFormMdi::RawCommandRequestDone(TObject*, TFtpRequest request, WORD error) 
       EndCancelledTransfer(upload);
       return;
     }
-    // Any 2xx reply to CDUP is done: servers answer 200 as well as 250.
-    if (request == ftpCDupAsync && Ftp1->ReplyCode() >= 200 && Ftp1->ReplyCode() < 300) {
-      Ftp1->PwdAsync();
-      return;
-    }
     // A server without SIZE: the file comes without a known size.
     if (request == ftpSizeAsync && Ftp1->GetConnected()) {
       if (TakeDownloadSize(error)) StartDownload();
       return;
     }
-    ShowListingAfter = RawStorPending = false;
+    RawStorPending = false;
     RequestFailed(Ftp1->ErrorMessage());
     return;
   }
   TConnectionHost* host = host_;
   switch (request) {
-    case ftpCwdAsync:
-    case ftpCDupAsync:
-      Ftp1->PwdAsync();
-      break;
     case ftpPwdAsync:
-      RememberCurrentDir();
-      ListAsync();
-      break;
     case ftpDirAsync:
-      ParseListing();
-      ClearOperation();
-      EndBusy();
-      if (ShowListingAfter) {
-        ShowListingAfter = false;
-        listingWindowAfterFill_ = true;
-      }
-      break;
-    case ftpLsAsync:
-      // The names shown raw; the lists keep what they show.
-      ClearOperation();
-      EndBusy();
-      if (ShowListingAfter) {
-        ShowListingAfter = false;
-        ShowListingWindow();
-      }
+      // An upload's listing.
+      ListingEndStep(request);
       break;
     case ftpTypeSetAsync:
       if (cancelled_) {
@@ -2514,11 +2176,10 @@ void TFormMdi::RawCommandRequestDone(TObject*, TFtpRequest request, WORD error) 
       Ftp1->PwdAsync();
       break;
     case ftpRqAbort:
-      ShowListingAfter = RawStorPending = false;
+      RawStorPending = false;
       RequestAborted();
       break;
     default:
-      // QUOTE, SYST, QUIT: the reply is in the log.
       ClearOperation();
       EndBusy();
       break;
@@ -2680,12 +2341,12 @@ String TFormMdi::ToRemotePath(const String& path) const {
   return rest;
 }
 
-void TFormMdi::PrepareNextBatchDir() {
-  Ftp1->Tag = BatchDirs->Count();
-  if (BatchDirs->Count() == 0) return;
+bool TFormMdi::PrepareNextBatchDir() {
+  if (BatchDirs->Count() == 0) return false;
   Transferring = false;
   Ftp1->SetHostFileName(ToRemotePath(BatchDirs->Get(0)));
   BatchDirs->Delete(0);
+  return true;
 }
 
 bool TFormMdi::PrepareNextBatchFile() {
@@ -2693,7 +2354,6 @@ bool TFormMdi::PrepareNextBatchFile() {
   ResetTransferPanel();
   CancelB->OnClick = {this, &TFormMdi::BatchCancelClick};
   while (BatchFiles->Count() > 0) {
-    Ftp1->Tag = BatchFiles->Count();
     String path = BatchFiles->Get(0);
     BatchFiles->Delete(0);
     String why = NotUploadable(path);
@@ -2710,7 +2370,6 @@ bool TFormMdi::PrepareNextBatchFile() {
     Ftp1->SetLocalFileName(path);
     return true;
   }
-  Ftp1->Tag = 0;
   Timer1->SetEnabled(false);
   return false;
 }
@@ -2755,8 +2414,7 @@ void TFormMdi::BatchUploadRequestDone(TObject*, TFtpRequest request, WORD error)
         StopBatch("");
         break;
       }
-      PrepareNextBatchDir();
-      if (Ftp1->Tag != 0)
+      if (PrepareNextBatchDir())
         Ftp1->MkdAsync();
       else
         StartTransferType();
@@ -2814,7 +2472,7 @@ void TFormMdi::BatchDownload() {
   batch_->Kind = TBatchRun::bkDownload;
   batch_->Parser = ConnectionParserKind(ServerType);
   batch_->Stack.push_back({CurrentDir, folder, 0});
-  replaceAll_ = false;
+  replaceQuestion_.Reset();
   cancelled_ = false;
   BeginBusy();
   CancelB->OnClick = {this, &TFormMdi::BatchCancelClick};
@@ -2944,7 +2602,6 @@ bool TFormMdi::PrepareNextBatchDownload() {
   TBatchRun& b = *batch_;
   CancelB->OnClick = {this, &TFormMdi::BatchCancelClick};
   while (!b.Files.empty()) {
-    Ftp1->Tag = static_cast<int>(b.Files.size());
     TDirRow row = b.Files.front();
     b.Files.pop_front();
     if (BatchFiles->Count() > 0) BatchFiles->Delete(0);
@@ -2975,7 +2632,6 @@ bool TFormMdi::PrepareNextBatchDownload() {
     Ftp1->SetLocalFileName(path);
     return true;
   }
-  Ftp1->Tag = 0;
   Timer1->SetEnabled(false);
   return false;
 }
@@ -3104,7 +2760,6 @@ void TFormMdi::BatchDelete() {
 bool TFormMdi::PrepareNextBatchDelete() {
   TBatchRun& b = *batch_;
   CancelB->OnClick = {this, &TFormMdi::BatchCancelClick};
-  Ftp1->Tag = static_cast<int>(b.Files.size());
   if (b.Files.empty()) return false;
   Transferring = false;
   String name = b.Files.front().Name;
@@ -3120,7 +2775,6 @@ bool TFormMdi::PrepareNextRemoveDir() {
   TBatchRun& b = *batch_;
   String base = BatchBase + "/";
   while (!b.Remove.empty()) {
-    Ftp1->Tag = static_cast<int>(b.Remove.size());
     String path = b.Remove.back();
     b.Remove.pop_back();
     // Only the tree chosen, whatever the walk met.
@@ -3131,7 +2785,6 @@ bool TFormMdi::PrepareNextRemoveDir() {
     ShowDeleteCount();
     return true;
   }
-  Ftp1->Tag = 0;
   return false;
 }
 
