@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 
+#include "Batchrun.h"
 #include "Commandqueue.h"
 #include "Directorycommand.h"
 #include "Dirinfo.h"
@@ -72,45 +73,6 @@ TPTListView* MakeList(TComponent* owner, TWinControl* parent, const char* name,
 }  // namespace
 
 // ---------------------------------------------------------------- listing
-
-// The state of a batch upload, download or delete.
-struct TFormMdi::TBatchRun {
-  enum TKind { bkUpload, bkDownload, bkDelete } Kind = bkUpload;
-  struct TDir {
-    String Remote, Local;
-    int Depth = 0;
-  };
-  // Directories still to visit, the next last; the one worked on.
-  std::vector<TDir> Stack;
-  TDir Current;
-  // Remote paths visited, in visiting order.
-  std::vector<String> Visited;
-  std::set<String> Seen;
-  // The files of Current still to do.
-  std::deque<TDirRow> Files;
-  // Names (upper case) already written in Current's local folder.
-  std::set<String> Written;
-  // Directories still to remove, the next last.
-  std::vector<String> Remove;
-  TDirParserKind Parser = dpUnix;
-  bool WaitingRows = false;
-  bool Cancelled = false;
-  // The walk is over: back at the start, the directories go.
-  bool Removing = false;
-  // The chosen entry is a link: it goes itself.
-  bool LinkOnly = false;
-  // The run is on its last steps.
-  bool Ending = false;
-  int Total = 0;    // files of an upload
-  int Done = 0;     // files moved or deleted
-  int Folders = 0;  // folders made or removed
-  int Skipped = 0;  // files and folders left out
-  String Incomplete;
-  String Stopped;  // why the run stopped ("" when it did not)
-  String Where;    // the directory or file it stopped at
-
-  bool Walks() const { return Kind != bkUpload; }
-};
 
 // ---------------------------------------------------------------- window
 
@@ -680,20 +642,8 @@ void TFormMdi::TimeOutTimer(TObject*) {
 }
 
 void TFormMdi::SendKeepAlive(bool send) {
-  if (send && KeepAliveOn) {
-    Ftp1->OnRequestDone = {this, &TFormMdi::NoopRequestDone};
-    Ftp1->SetLocalFileName("NOOP");
-    Ftp1->QuoteAsync();
-  }
+  if (send && KeepAliveOn) StartOperation(std::make_shared<TKeepAlive>(Port()));
   TimeOut->Tag = 0;
-}
-
-void TFormMdi::NoopRequestDone(TObject*, TFtpRequest request, WORD error) {
-  if (error != 0) {
-    RequestFailed(Ftp1->ErrorMessage());
-    return;
-  }
-  if (request == ftpRqAbort) RequestAborted();
 }
 
 void TFormMdi::HoldIdleCount(bool hold) {
@@ -2213,37 +2163,6 @@ void TFormMdi::SetViewStyle(TViewStyle style) {
 
 // ---------------------------------------------------------------- batch
 
-namespace {
-
-// Past this many levels below its start a walk stops.
-constexpr int kBatchMaxDepth = 64;
-
-// A remote name the walk may send: no path of its own, no control characters.
-bool SendableName(const String& name) {
-  if (name.empty() || name == "." || name == "..") return false;
-  for (char c : name)
-    if (c == '/' || static_cast<unsigned char>(c) < 32 || c == '\x7F') return false;
-  return true;
-}
-
-// A path below dir as PWD joins it: "/a" below "/".
-String JoinRemote(const String& dir, const String& name) {
-  return !dir.empty() && dir.back() == '/' ? dir + name : dir + "/" + name;
-}
-
-String WithoutTrailingSlash(String path) {
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  return path;
-}
-
-// A Unix row that is neither a file nor a folder: a pipe, a device, a socket.
-bool SpecialRow(const TDirRow& row, TDirParserKind kind) {
-  if (kind != dpUnix && kind != dpApple) return false;
-  return !row.Permissions.empty() && row.Permissions[0] != '-' && row.Permissions[0] != 'd';
-}
-
-}  // namespace
-
 void TFormMdi::BatchUpload(const String& localFolder) {
   if (!CanStartCommand()) return;
   String folder = localFolder;
@@ -2866,19 +2785,7 @@ void TFormMdi::BatchDeleteRequestDone(TObject*, TFtpRequest request, WORD error)
   }
 }
 
-String TFormMdi::BatchCount() const {
-  if (!batch_) return String();
-  const TBatchRun& b = *batch_;
-  switch (b.Kind) {
-    case TBatchRun::bkUpload:
-      return "   (file " + IntToStr(b.Done + b.Skipped + 1) + " of " + IntToStr(b.Total) + ")";
-    case TBatchRun::bkDownload:
-      return "   (" + IntToStr(b.Done) + " files, " + IntToStr(b.Folders) + " folders so far)";
-    case TBatchRun::bkDelete:
-      break;
-  }
-  return String();
-}
+String TFormMdi::BatchCount() const { return batch_ ? BatchCountText(*batch_) : String(); }
 
 void TFormMdi::ShowDeleteCount() {
   if (batch_) AsFile->SetCaption("Files removed: " + IntToStr(batch_->Done));
@@ -2920,22 +2827,7 @@ void TFormMdi::StopBatch(const String& error) {
   b.Ending = true;
   NoteBatchStop(error);
   if (!error.empty()) AddLog("Error: " + error);
-  String what;
-  switch (b.Kind) {
-    case TBatchRun::bkUpload:
-      what = "Batch upload " + String(error.empty() ? "cancelled" : "stopped") + ": " + IntToStr(b.Done) + " of " +
-             IntToStr(b.Total) + " files uploaded, " + IntToStr(b.Skipped) + " skipped";
-      break;
-    case TBatchRun::bkDownload:
-      what = "Batch download " + String(error.empty() ? "cancelled" : "stopped") + ": " + IntToStr(b.Done) +
-             " files in " + IntToStr(b.Folders) + " folders downloaded, " + IntToStr(b.Skipped) + " skipped";
-      break;
-    case TBatchRun::bkDelete:
-      what = "Batch delete " + String(error.empty() ? "cancelled" : "stopped") + ": " + IntToStr(b.Done) +
-             " files deleted, " + IntToStr(b.Folders) + " directories removed";
-      break;
-  }
-  AddLog(what);
+  AddLog(BatchStopLine(b, error.empty()));
   if (!b.Incomplete.empty()) AddLog("Incomplete file: " + b.Incomplete);
   if (!Ftp1->GetConnected()) {
     String message = Ftp1->ErrorMessage();
@@ -2964,49 +2856,6 @@ void TFormMdi::FinishBatch() {
   }
   Ftp1->SetHostDirName(BatchStartDir);
   Ftp1->CwdAsync();
-}
-
-String TFormMdi::BatchCaption(const TBatchRun& run) {
-  switch (run.Kind) {
-    case TBatchRun::bkUpload:
-      return "Batch Upload";
-    case TBatchRun::bkDownload:
-      return "Batch Download";
-    case TBatchRun::bkDelete:
-      break;
-  }
-  return "Batch Delete";
-}
-
-String TFormMdi::BatchSummary(const TBatchRun& run) {
-  if (run.Stopped.empty() && run.Skipped == 0) return String();
-  String kind, done;
-  switch (run.Kind) {
-    case TBatchRun::bkUpload:
-      kind = "upload";
-      done = IntToStr(run.Done) + " file(s) were uploaded.";
-      break;
-    case TBatchRun::bkDownload:
-      kind = "download";
-      done = IntToStr(run.Done) + " file(s) and " + IntToStr(run.Folders) + " folder(s) were downloaded.";
-      break;
-    case TBatchRun::bkDelete:
-      kind = "delete";
-      done = IntToStr(run.Done) + " file(s) were deleted and " + IntToStr(run.Folders) + " folder(s) removed.";
-      break;
-  }
-  String text;
-  if (run.Stopped == "cancelled")
-    text = "The batch " + kind + " was cancelled.\n\n";
-  else if (!run.Stopped.empty())
-    text = "The batch " + kind + " stopped" + (run.Where.empty() ? String() : " at " + run.Where) + ":\n" +
-           run.Stopped + "\n\n";
-  text += done;
-  if (run.Skipped > 0)
-    text += "\n" + IntToStr(run.Skipped) + " file(s) or folder(s) were not " +
-            (run.Kind == TBatchRun::bkDelete ? String("deleted") : kind + "ed") + ". The log names each of them.";
-  if (!run.Incomplete.empty()) text += "\nThe file " + run.Incomplete + " is incomplete.";
-  return text;
 }
 
 void TFormMdi::BatchEndRequestDone(TObject*, TFtpRequest request, WORD error) {

@@ -23,6 +23,7 @@
 #include <optional>
 #include <thread>
 
+#include "application/connections/Batchrun.h"
 #include "application/connections/Connectionport.h"
 #include "application/connections/Connectiontexts.h"
 #include "application/connections/Listingjob.h"
@@ -246,7 +247,6 @@ class TFormMdi : public TForm, public TConnectionWindow, private TConnectionPort
   void ResumeDownloadRequestDone(TObject* sender, TFtpRequest request, WORD error);
   // The current operation's request ends.
   void OperationRequestDone(TObject* sender, TFtpRequest request, WORD error);
-  void NoopRequestDone(TObject* sender, TFtpRequest request, WORD error);
   void RawCommandRequestDone(TObject* sender, TFtpRequest request, WORD error);
   void BatchUploadRequestDone(TObject* sender, TFtpRequest request, WORD error);
   void BatchDownloadRequestDone(TObject* sender, TFtpRequest request, WORD error);
@@ -382,8 +382,7 @@ class TFormMdi : public TForm, public TConnectionWindow, private TConnectionPort
   // The local folder of a raw transfer ("" after telling there is none).
   String RawTransferFolder();
 
-  // ---- batch
-  struct TBatchRun;
+  // ---- batch (the run's state and texts: Batchrun.h)
   // The local files and folders of folder, in BatchFiles and BatchDirs.
   void CollectLocalTree(const String& folder, int depth);
   // The remote path of a local entry below BatchBase.
@@ -410,10 +409,6 @@ class TFormMdi : public TForm, public TConnectionWindow, private TConnectionPort
   // Ends the run: a stop (error text, or a cancel with ""), or done.
   void StopBatch(const String& error);
   void FinishBatch();
-  // The caption of a run's end box, and its text: what was done, what was
-  // left out, where and why it stopped ("" for a run done in full).
-  static String BatchCaption(const TBatchRun& run);
-  static String BatchSummary(const TBatchRun& run);
   // The panel's count of an upload or download batch ("" otherwise), after
   // the target; the count of a delete.
   String BatchCount() const;

@@ -71,3 +71,13 @@ void TSession::Ftp1RequestDone(TFtpRequest request, WORD error) {
       break;
   }
 }
+
+void TKeepAlive::Start() { port_->SendRequest(ftpQuoteAsync, "NOOP"); }
+
+void TKeepAlive::RequestDone(TFtpRequest request, WORD error) {
+  if (error != 0) {
+    port_->RequestFailed(port_->ClientError());
+    return;
+  }
+  if (request == ftpRqAbort) port_->ListingStep(request);
+}

@@ -27,3 +27,15 @@ class TSession {
   TConnectionPort* port_;
   String startDir_;
 };
+
+// The keep-alive: a NOOP while the connection is idle. A refusal or an
+// abort ends like any operation's.
+class TKeepAlive : public TConnectionOperation {
+ public:
+  explicit TKeepAlive(TConnectionPort* port) : port_(port) {}
+  void Start() override;
+  void RequestDone(TFtpRequest request, WORD error) override;
+
+ private:
+  TConnectionPort* port_;
+};

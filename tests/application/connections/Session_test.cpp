@@ -55,6 +55,26 @@ TEST(Session, TheLoginChainGoesStepByStep) {
   }
 }
 
+TEST(Session, TheKeepAliveEndsLikeAnyOperation) {
+  struct {
+    TFtpRequest Request;
+    int Code;
+    std::vector<String> Log;
+  } rows[] = {
+      {ftpQuoteAsync, 0, {"QUOTE NOOP"}},
+      {ftpQuoteAsync, 421, {"QUOTE NOOP", "failed: 421 refused"}},
+      {ftpRqAbort, 0, {"QUOTE NOOP", "listing step ABORT"}},
+  };
+  for (auto& r : rows) {
+    TRecordingPort port;
+    TKeepAlive noop(&port);
+    noop.Start();
+    port.Error = r.Code ? IntToStr(r.Code) + " refused" : String();
+    noop.RequestDone(r.Request, static_cast<WORD>(r.Code));
+    EXPECT_EQ(port.Log, r.Log) << r.Code;
+  }
+}
+
 TEST(Session, IdleTicks) {
   struct {
     bool Ready, Disabled, KeepAlive;
