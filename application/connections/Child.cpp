@@ -1297,6 +1297,8 @@ void TFormMdi::CancelTransfer(TObject*) {
 }
 
 void TFormMdi::CancelBClick(TObject*) {
+  // The running operation takes the press first.
+  if (std::shared_ptr<TConnectionOperation> op = operation_; op && busy_ && op->Cancel()) return;
   // Only a running command is aborted: a press that comes after the end of
   // an operation leaves the connection alone.
   if (busy_ && Ftp1->GetConnected()) Ftp1->AbortAsync();
