@@ -382,7 +382,7 @@ class TFormMdi : public TForm, public TConnectionWindow, private TConnectionPort
   // The local folder of a raw transfer ("" after telling there is none).
   String RawTransferFolder();
 
-  // ---- batch (the run's state and texts: Batchrun.h)
+  // ---- batch (the walks: Batchwalk.cpp; the run's state and texts: Batchrun.h)
   // The local files and folders of folder, in BatchFiles and BatchDirs.
   void CollectLocalTree(const String& folder, int depth);
   // The remote path of a local entry below BatchBase.
