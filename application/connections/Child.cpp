@@ -7,7 +7,14 @@
 #include <optional>
 #include <set>
 
+#include "Batchrun.h"
+#include "Commandqueue.h"
+#include "Directorycommand.h"
 #include "Dirinfo.h"
+#include "Listingjob.h"
+#include "Rawcommand.h"
+#include "Session.h"
+#include "Replacequestion.h"
 #include "Userpass.h"
 #include "classlib/Dialogs.h"
 #include "application/frame/Profiles.h"
@@ -39,41 +46,6 @@ const char* const kTimedOutText =
     "The connection timed out while waiting for data from the server.\nPlease try again or contact your server "
     "administrator.";
 
-String FirstWord(const String& s) {
-  size_t b = s.find_first_not_of(' ');
-  if (b == String::npos) return String();
-  size_t e = s.find(' ', b);
-  return s.substr(b, e == String::npos ? String::npos : e - b);
-}
-
-String TwoDigits(int64_t v) { return v < 10 ? "0" + IntToStr(v) : IntToStr(v); }
-
-bool IsDecimal(const String& s) {
-  return !s.empty() && s.size() <= 18 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// The whole of a file, shared with a writer; false when it cannot be read.
-bool ReadWholeFile(const String& path, std::string& out) {
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  out.clear();
-  char buf[65536];
-  DWORD got = 0;
-  bool ok = true;
-  while ((ok = ReadFile(h, buf, sizeof buf, &got, nullptr) != FALSE) && got > 0) out.append(buf, got);
-  CloseHandle(h);
-  return ok;
-}
-
-// Why a local path cannot be uploaded ("" when it can).
-String NotUploadable(const String& path) {
-  DWORD attr = GetFileAttributesA(path.c_str());
-  if (attr == INVALID_FILE_ATTRIBUTES) return "File not found";
-  if (attr & FILE_ATTRIBUTE_DIRECTORY) return "Not a file";
-  return String();
-}
-
 TPanel* MakePanel(TComponent* owner, TWinControl* parent, const char* name, TAlign align) {
   TPanel* p = MakeControl<TPanel>(owner, parent, name);
   p->SetAlign(align);
@@ -100,315 +72,6 @@ TPTListView* MakeList(TComponent* owner, TWinControl* parent, const char* name,
 }
 
 }  // namespace
-
-// ---------------------------------------------------------------- texts
-
-bool HidesPassword(const String& command) {
-  if (command.find("PASS") != String::npos) return true;
-  String word = UpperCase(FirstWord(command));
-  return word == "PASS" || word == "ACCT";
-}
-
-String CommandLogLine(const String& display) {
-  if (display.empty() || display[0] != '>') return String();
-  if (HidesPassword(display.substr(1))) return "--> PASS (Password hidden)";
-  return "--> " + display.substr(1);
-}
-
-String CommandStatusText(const String& command) {
-  return HidesPassword(command) ? "Command: PASS (Hidden)" : "Command: " + command;
-}
-
-String KilobitsText(int64_t bytesPerSecond) {
-  // Kilobits: bytes times 8, over 1000.
-  return Format("%.2n", static_cast<double>(bytesPerSecond) * 8.0 / 1000.0);
-}
-
-TProgressTexts ProgressTexts(int64_t done, int64_t total, bool knownTotal, int64_t tenths) {
-  TProgressTexts t;
-  if (knownTotal && done >= total) {
-    t.SizeSpeed = "Transfer Complete";
-    t.Complete = true;
-    return t;
-  }
-  if (knownTotal && total > 0) t.Position = static_cast<int>(static_cast<__int128>(done) * 1000 / total);
-  if (done < 1) {
-    t.SizeSpeed = "Requesting Transfer...";
-    return t;
-  }
-  int64_t seconds = tenths / 10;
-  int64_t rate = seconds != 0 ? done / seconds : done;
-  String kbps = KilobitsText(rate);
-  if (!knownTotal) {
-    // Without a size nothing can be told of what is left.
-    t.SizeSpeed = IntToStr(done) + " bytes (" + kbps + " Kbps)";
-    return t;
-  }
-  t.SizeSpeed = IntToStr(done) + " bytes of " + IntToStr(total) + " (" + kbps + " Kbps)";
-  if (rate == 0) {
-    t.Timer = "Remaining: --:--:--";
-  } else {
-    int64_t left = (total - done) / rate;
-    int64_t s = left % 60, m = left / 60, h = 0;
-    if (m > 59) {
-      h = m / 60;
-      m %= 60;
-    }
-    t.Timer = "Remaining: " + TwoDigits(h) + ":" + TwoDigits(m) + ":" + TwoDigits(s);
-  }
-  t.Percent = IntToStr(static_cast<int64_t>(static_cast<__int128>(done) * 100 / total)) + "%";
-  return t;
-}
-
-String UnsafeLocalNameReason(const String& name) {
-  if (name.empty()) return "the name is empty";
-  if (name == "." || name == "..") return "the name is not a file name";
-  for (char c : name)
-    if (static_cast<unsigned char>(c) < 32 || std::strchr("\\/:*?\"<>|", c))
-      return "the name holds a character that a local file name cannot hold";
-  if (name.back() == '.' || name.back() == ' ') return "the name ends in a dot or a blank";
-  // Device names, also with an extension ("con.txt").
-  String base = name.substr(0, name.find('.'));
-  while (!base.empty() && base.back() == ' ') base.pop_back();
-  base = UpperCase(base);
-  static const char* const devices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$", "CLOCK$"};
-  for (const char* d : devices)
-    if (base == d) return "the name is a device name";
-  if (base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0)) {
-    char n = base[3];
-    if ((n >= '0' && n <= '9') || n == '\xB9' || n == '\xB2' || n == '\xB3') return "the name is a device name";
-  }
-  return String();
-}
-
-bool LocalPathIn(const String& folder, const String& name, String& path, String& reason) {
-  reason = UnsafeLocalNameReason(name);
-  if (!reason.empty()) return false;
-  String joined = !folder.empty() && folder.back() == '\\' ? folder + name : folder + "\\" + name;
-  char full[MAX_PATH], base[MAX_PATH];
-  DWORD n = GetFullPathNameA(joined.c_str(), MAX_PATH, full, nullptr);
-  DWORD b = GetFullPathNameA(IncludeTrailingBackslash(folder).c_str(), MAX_PATH, base, nullptr);
-  if (n == 0 || n >= MAX_PATH || b == 0 || b >= MAX_PATH) {
-    reason = "the local path is too long";
-    return false;
-  }
-  String f = full, d = IncludeTrailingBackslash(base);
-  if (f.size() <= d.size() || !SameText(f.substr(0, d.size()), d) || f.substr(d.size()) != name) {
-    reason = "the local path lies outside the target folder";
-    return false;
-  }
-  path = joined;
-  return true;
-}
-
-String ShortenPath(const String& path, int maxWidth, const std::function<int(const String&)>& width) {
-  String result = path;
-  if (width(result) <= maxWidth) return result;
-  String name = ExtractFileName(path);
-  String dir = path.substr(0, path.size() - name.size());
-  String drive;
-  if (dir.size() >= 2 && dir[1] == ':') {
-    drive = dir.substr(0, 2);
-    dir.erase(0, 2);
-  } else if (dir.size() >= 2 && dir[0] == '\\' && dir[1] == '\\') {
-    // A share: "\\server\share" stands for the drive.
-    size_t server = dir.find('\\', 2);
-    size_t share = server == String::npos ? String::npos : dir.find('\\', server + 1);
-    if (share != String::npos) {
-      drive = dir.substr(0, share);
-      dir.erase(0, share);
-    }
-  }
-  // The folders go one by one from the left: "\a\b\" becomes "\...\b\",
-  // then "\...\"; then the drive and the dots go.
-  std::vector<String> folders;
-  bool rooted = !dir.empty() && dir[0] == '\\';
-  for (size_t i = rooted ? 1 : 0; i < dir.size();) {
-    size_t e = dir.find('\\', i);
-    if (e == String::npos) e = dir.size();
-    folders.push_back(dir.substr(i, e - i));
-    i = e + 1;
-  }
-  String lead = drive + (rooted ? "\\" : "");
-  for (size_t cut = 1; cut <= folders.size(); ++cut) {
-    result = lead + "...\\";
-    for (size_t k = cut; k < folders.size(); ++k) result += folders[k] + "\\";
-    result += name;
-    if (width(result) <= maxWidth) return result;
-  }
-  result = "...\\" + name;
-  if (width(result) <= maxWidth || folders.empty()) return width(result) <= maxWidth ? result : name;
-  return name;
-}
-
-String MakeListingFileIn(const String& folder) {
-  char name[MAX_PATH + 16] = {};
-  if (GetTempFileNameA(folder.c_str(), "lst", 0, name) != 0) return name;
-  char temp[MAX_PATH] = {};
-  DWORD n = GetTempPathA(MAX_PATH, temp);
-  if (n > 0 && n < MAX_PATH && GetTempFileNameA(temp, "lst", 0, name) != 0) return name;
-  return String();
-}
-
-int CompareRemoteNames(const String& a, const String& b) {
-  size_t n = std::min(a.size(), b.size());
-  for (size_t i = 0; i < n; ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
-    if (x != y) return x < y ? -1 : 1;
-  }
-  return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
-}
-
-int NoopSeconds(int setting) { return setting < 1 ? 120 : setting; }
-
-TIdleTick IdleTick(bool ready, bool timeOutDisabled, bool keepAlive, int idle, int noop, int timeout) {
-  if (timeOutDisabled) {
-    if (ready) return idle >= NoopSeconds(noop) ? (keepAlive ? itNoop : itReset) : itNothing;
-    // A request runs for minutes: the count only starts again.
-    return idle >= 60 ? itReset : itNothing;
-  }
-  return idle >= timeout ? itTimeOut : itNothing;
-}
-
-// ---------------------------------------------------------------- listing
-
-// The bytes of a listing on their way from the data connection to the
-// parse thread.
-struct TListingFeed {
-  // A waiting parse thread is woken for this much at least (each wake costs
-  // the writer a round trip to the system under Wine).
-  static constexpr size_t kWakeBytes = 64 * 1024;
-  std::mutex Lock;
-  std::condition_variable Wake;
-  std::string Pending;
-  bool Waiting = false;
-  // Every byte is in; the parse is no longer wanted.
-  bool Ended = false;
-  bool Stopped = false;
-};
-
-// A parse on a thread of its own, of the listing as it arrives or of the
-// listing file: the rows, and the items of both lists made from them, the
-// file rows in the order the file list shows them.
-struct TFormMdi::TListingJob {
-  std::shared_ptr<TListingFeed> Feed = std::make_shared<TListingFeed>();
-  std::thread Thread;
-  TDirRows Rows;
-  std::unique_ptr<TDirItemsMaker> Made;
-  // The request's handler asked for the rows (a failed LIST's are never
-  // shown); the parse is over.
-  bool Wanted = false;
-  bool Parsed = false;
-};
-
-// What the component writes a listing into: the listing file, and the
-// parse thread. The file is made anew by the first block, or at the end
-// when none came.
-class TFormMdi::TListingTap : public TStream {
- public:
-  void Start(const String& file, std::shared_ptr<TListingFeed> feed) {
-    End();
-    file_ = file;
-    feed_ = std::move(feed);
-    position_ = 0;
-    failed_ = false;
-  }
-  // Closes the file; the parse thread has every byte.
-  void End() {
-    if (feed_) {
-      if (!failed_ && !stream_) Open();
-      stream_.reset();
-      {
-        std::lock_guard lock(feed_->Lock);
-        feed_->Ended = true;
-      }
-      feed_->Wake.notify_one();
-      feed_.reset();
-    }
-    stream_.reset();
-  }
-  int64_t Write(const void* buffer, int64_t count) override {
-    if (!feed_ || failed_ || (!stream_ && !Open())) return -1;
-    int64_t put = stream_->Write(buffer, count);
-    if (put != count) {
-      failed_ = true;
-      return put;
-    }
-    position_ += count;
-    bool wake = false;
-    {
-      std::lock_guard lock(feed_->Lock);
-      if (!feed_->Stopped) feed_->Pending.append(static_cast<const char*>(buffer), static_cast<size_t>(count));
-      wake = feed_->Waiting && feed_->Pending.size() >= TListingFeed::kWakeBytes;
-    }
-    if (wake) feed_->Wake.notify_one();
-    return count;
-  }
-  int64_t Read(void*, int64_t) override { return 0; }
-  int64_t Seek(int64_t offset, TSeekOrigin origin) override {
-    if ((offset == 0 && origin != soBeginning) || (offset == position_ && origin == soBeginning)) return position_;
-    throw EStreamError("A listing is written from its start to its end");
-  }
-  ~TListingTap() override { End(); }
-
- private:
-  // A file that cannot be made fails the write, which the component reports.
-  bool Open() {
-    try {
-      stream_.reset(new TFileStream(file_, fmCreate | fmShareDenyNone));
-    } catch (Exception&) {
-      LogException(nullptr);
-      failed_ = true;
-    }
-    return !failed_;
-  }
-  String file_;
-  std::shared_ptr<TListingFeed> feed_;
-  std::unique_ptr<TFileStream> stream_;
-  int64_t position_ = 0;
-  bool failed_ = false;
-};
-
-// The state of a batch upload, download or delete.
-struct TFormMdi::TBatchRun {
-  enum TKind { bkUpload, bkDownload, bkDelete } Kind = bkUpload;
-  struct TDir {
-    String Remote, Local;
-    int Depth = 0;
-  };
-  // Directories still to visit, the next last; the one worked on.
-  std::vector<TDir> Stack;
-  TDir Current;
-  // Remote paths visited, in visiting order.
-  std::vector<String> Visited;
-  std::set<String> Seen;
-  // The files of Current still to do.
-  std::deque<TDirRow> Files;
-  // Names (upper case) already written in Current's local folder.
-  std::set<String> Written;
-  // Directories still to remove, the next last.
-  std::vector<String> Remove;
-  TDirParserKind Parser = dpUnix;
-  bool WaitingRows = false;
-  bool Cancelled = false;
-  // The walk is over: back at the start, the directories go.
-  bool Removing = false;
-  // The chosen entry is a link: it goes itself.
-  bool LinkOnly = false;
-  // The run is on its last steps.
-  bool Ending = false;
-  int Total = 0;    // files of an upload
-  int Done = 0;     // files moved or deleted
-  int Folders = 0;  // folders made or removed
-  int Skipped = 0;  // files and folders left out
-  String Incomplete;
-  String Stopped;  // why the run stopped ("" when it did not)
-  String Where;    // the directory or file it stopped at
-
-  bool Walks() const { return Kind != bkUpload; }
-};
 
 // ---------------------------------------------------------------- window
 
@@ -474,8 +137,6 @@ TFormMdi::TFormMdi(TComponent* owner, TConnectionHost* host) : TForm(owner), hos
   ListingLines.reset(new TStringList);
   DownloadList.reset(new TStringList);
   UploadList.reset(new TStringList);
-  DeleteList.reset(new TStringList);
-  ChmodList.reset(new TStringList);
   BatchDirs.reset(new TStringList);
   BatchFiles.reset(new TStringList);
   DroppedFiles.reset(new TStringList);
@@ -668,7 +329,7 @@ void TFormMdi::Connect() {
     Ftp1->OnRequestDone = {this, &TFormMdi::Ftp1RequestDone};
     Ftp1->SetLocalFileName(ListingFile);
     ReconB->SetEnabled(false);
-    Ftp1->OpenAsync();
+    session_.Connect(StartDir);
   } catch (...) {
     EndBusy();
     ReconB->SetEnabled(true);
@@ -676,71 +337,24 @@ void TFormMdi::Connect() {
   }
 }
 
-void TFormMdi::Ftp1RequestDone(TObject*, TFtpRequest request, WORD error) {
-  if (error != 0) {
-    // Neither the system type nor the start directory is worth the login.
-    if ((request == ftpSystAsync || request == ftpCwdAsync) && Ftp1->GetConnected()) {
-      AddLog("Error: " + Ftp1->ErrorMessage());
-      Ftp1RequestDone(nullptr, request, 0);
-      return;
-    }
-    if (Ftp1->ReplyCode() == 530 && AskRelogin()) {
-      Ftp1->UserAsync();
-      return;
-    }
-    String message = Ftp1->ErrorMessage();
-    // Closes both connections at once; nothing is waited for.
-    Ftp1->AbortAsync();
-    ResetTransferPanel();
-    ConnectFailed(message);
-    return;
-  }
-  switch (request) {
-    case ftpOpenAsync:
-      Ftp1->UserAsync();
-      break;
-    case ftpUserAsync:
-      Ftp1->PassAsync();
-      break;
-    case ftpPassAsync:
-      Ftp1->SystAsync();
-      break;
-    case ftpSystAsync:
-      if (!StartDir.empty()) {
-        Ftp1->SetHostDirName(StartDir);
-        Ftp1->CwdAsync();
-      } else {
-        Ftp1->PwdAsync();
-      }
-      break;
-    case ftpCwdAsync:
-      Ftp1->PwdAsync();
-      break;
-    case ftpConnectAsync:
-      ClearRemoteLists();
-      Ftp1->PwdAsync();
-      break;
-    case ftpPwdAsync:
-      RememberCurrentDir();
-      ListAsync();
-      break;
-    case ftpDirAsync:
-      ParseListing();
-      EndBusy();
-      break;
-    case ftpRqAbort:
-      ResumeOffset = 0;
-      Transferring = false;
-      AddLog("Connection Aborted!");
-      ResetTransferPanel();
-      EndBusy();
-      TimeOut->Tag = 0;
-      TimeOut->SetEnabled(false);
-      ReconB->SetEnabled(true);
-      break;
-    default:
-      break;
-  }
+void TFormMdi::Ftp1RequestDone(TObject*, TFtpRequest request, WORD error) { session_.Ftp1RequestDone(request, error); }
+
+void TFormMdi::LoginListed() {
+  ParseListing();
+  EndBusy();
+}
+
+void TFormMdi::AbortConnection() { Ftp1->AbortAsync(); }
+
+void TFormMdi::ConnectionAborted() {
+  ResumeOffset = 0;
+  Transferring = false;
+  AddLog("Connection Aborted!");
+  ResetTransferPanel();
+  EndBusy();
+  TimeOut->Tag = 0;
+  TimeOut->SetEnabled(false);
+  ReconB->SetEnabled(true);
 }
 
 void TFormMdi::ConnectFailed(const String& message) {
@@ -1014,20 +628,8 @@ void TFormMdi::TimeOutTimer(TObject*) {
 }
 
 void TFormMdi::SendKeepAlive(bool send) {
-  if (send && KeepAliveOn) {
-    Ftp1->OnRequestDone = {this, &TFormMdi::NoopRequestDone};
-    Ftp1->SetLocalFileName("NOOP");
-    Ftp1->QuoteAsync();
-  }
+  if (send && KeepAliveOn) StartOperation(std::make_shared<TKeepAlive>(Port()));
   TimeOut->Tag = 0;
-}
-
-void TFormMdi::NoopRequestDone(TObject*, TFtpRequest request, WORD error) {
-  if (error != 0) {
-    RequestFailed(Ftp1->ErrorMessage());
-    return;
-  }
-  if (request == ftpRqAbort) RequestAborted();
 }
 
 void TFormMdi::HoldIdleCount(bool hold) {
@@ -1086,10 +688,7 @@ void TFormMdi::ClearOperation() {
   UploadList->Clear();
   DownloadList->Clear();
   downloadSizes_.clear();
-  DeleteList->Clear();
-  ChmodList->Clear();
-  queueDone_ = 0;
-  Ftp1->Tag = 0;
+  operation_.reset();
   Transferring = false;
   CancelRequested = false;
   cancelled_ = false;
@@ -1158,15 +757,7 @@ void TFormMdi::StopListing() {
     RemoteFiles->SetSortType(stBoth);
   }
   EndListingTap();
-  if (job_) {
-    {
-      std::lock_guard lock(job_->Feed->Lock);
-      job_->Feed->Stopped = true;
-    }
-    job_->Feed->Wake.notify_one();
-    if (job_->Thread.joinable()) job_->Thread.join();
-    job_.reset();
-  }
+  job_.reset();
 }
 
 void TFormMdi::ClearListItems() {
@@ -1204,62 +795,11 @@ void TFormMdi::EndListingTap() {
 
 void TFormMdi::StartListingJob(bool fed) {
   StopListing();
-  job_ = std::make_unique<TListingJob>();
-  TListingJob* job = job_.get();
-  job->Made = std::make_unique<TDirItemsMaker>(RemoteDirs, RemoteFiles);
   WPARAM generation = listingGeneration_;
   HWND wnd = Handle();
-  TDirParserKind kind = ConnectionParserKind(ServerType);
-  String file = fed ? String() : ListingFile;
-  job->Thread = std::thread([job, generation, wnd, kind, file] {
-    TListingParser parser(kind);
-    TListingFeed& feed = *job->Feed;
-    if (!file.empty()) {
-      std::string text;
-      if (ReadWholeFile(file, text)) parser.Feed(text.data(), text.size());
-    } else {
-      // The rows and their items are made while the rest arrives.
-      std::string block;
-      for (bool ended = false; !ended;) {
-        {
-          std::unique_lock lock(feed.Lock);
-          feed.Waiting = true;
-          feed.Wake.wait(lock, [&] {
-            return feed.Stopped || feed.Ended || feed.Pending.size() >= TListingFeed::kWakeBytes;
-          });
-          feed.Waiting = false;
-          if (feed.Stopped) return;
-          block.swap(feed.Pending);
-          feed.Pending.clear();
-          ended = feed.Ended;
-        }
-        parser.Feed(block.data(), block.size());
-        if (!ended) job->Made->Make(parser.Rows());
-      }
-    }
-    parser.Finish();
-    TDirRows& rows = parser.Rows();
-    job->Made->Make(rows);
-    // Servers mostly list in name order already: a check is cheaper than a
-    // sort. (A file's caption is its name.)
-    auto byName = [](const TDirRow& a, const TDirRow& b) { return CompareRemoteNames(a.Name, b.Name) < 0; };
-    if (!std::is_sorted(rows.Files.begin(), rows.Files.end(), byName)) {
-      std::vector<size_t> order(rows.Files.size());
-      for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-      std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return byName(rows.Files[a], rows.Files[b]); });
-      std::vector<TDirRow> sorted;
-      sorted.reserve(order.size());
-      for (size_t i : order) sorted.push_back(std::move(rows.Files[i]));
-      rows.Files = std::move(sorted);
-      job->Made->ReorderFiles(order);
-    }
-    job->Rows = std::move(rows);
-    {
-      std::lock_guard lock(feed.Lock);
-      if (feed.Stopped) return;
-    }
-    PostMessageA(wnd, WM_LISTING_PARSED, generation, 0);
-  });
+  job_ = std::make_unique<TListingJob>(ConnectionParserKind(ServerType), fed ? String() : ListingFile,
+                                       std::make_unique<TDirItemsMaker>(RemoteDirs, RemoteFiles),
+                                       [wnd, generation] { PostMessageA(wnd, WM_LISTING_PARSED, generation, 0); });
 }
 
 void TFormMdi::ParseListing() {
@@ -1283,7 +823,7 @@ void TFormMdi::ParseListing() {
 
 void TFormMdi::ListingParsed(WPARAM generation) {
   if (generation != listingGeneration_ || !job_) return;
-  if (job_->Thread.joinable()) job_->Thread.join();
+  job_->Join();
   job_->Parsed = true;
   // Parsed before the LIST's handler took it (or the LIST failed).
   if (!job_->Wanted) return;
@@ -1381,13 +921,12 @@ void TFormMdi::UploadFiles() {
   StartTransferType();
 }
 
-void TFormMdi::PrepareNextUpload() {
+bool TFormMdi::PrepareNextUpload() {
   ResetTransferPanel();
   for (;;) {
-    Ftp1->Tag = UploadList->Count();
     if (UploadList->Count() == 0) {
       Timer1->SetEnabled(false);
-      return;
+      return false;
     }
     String path = UploadList->Get(0);
     UploadList->Delete(0);
@@ -1404,11 +943,12 @@ void TFormMdi::PrepareNextUpload() {
     Ftp1->SetHostFileName(ExtractFileName(path));
     Ftp1->SetLocalFileName(path);
     CancelB->OnClick = {this, &TFormMdi::CancelTransfer};
-    return;
+    return true;
   }
 }
 
 void TFormMdi::UploadRequestDone(TObject*, TFtpRequest request, WORD error) {
+  bool more = false;
   if (error != 0) {
     if (cancelled_ && (request == ftpPutAsync || request == ftpTypeSetAsync)) {
       EndCancelledTransfer(true);
@@ -1423,8 +963,7 @@ void TFormMdi::UploadRequestDone(TObject*, TFtpRequest request, WORD error) {
         EndCancelledTransfer(true);
         break;
       }
-      PrepareNextUpload();
-      if (Ftp1->Tag == 0) {
+      if (!PrepareNextUpload()) {
         // Every file went missing on the way.
         ClearOperation();
         Ftp1->PwdAsync();
@@ -1440,10 +979,10 @@ void TFormMdi::UploadRequestDone(TObject*, TFtpRequest request, WORD error) {
         break;
       }
       ResetTransferPanel();
-      PrepareNextUpload();
+      more = PrepareNextUpload();
       Timer1->SetEnabled(false);
       Timer1->Tag = 1;
-      if (Ftp1->Tag != 0) {
+      if (more) {
         ShowUploadStart(0);
         Ftp1->PutAsync();
       } else {
@@ -1485,12 +1024,12 @@ void TFormMdi::DownloadSelected() {
     const TDirItemData* data = TDirParser::ItemData(it);
     DownloadList->Add(data ? data->Name : it->Caption());
     String size = it->SubItems()->Count() > 0 ? it->SubItems()->Get(0) : String();
-    downloadSizes_.push_back(IsDecimal(size) ? StrToInt64Def(size, -1) : -1);
+    downloadSizes_.push_back(ListedSize(size));
   }
   if (DownloadList->Count() == 0) return;
   downloadFolder_ = folder;
   cancelled_ = false;
-  replaceAll_ = false;
+  replaceQuestion_.Reset();
   severalDownloads_ = DownloadList->Count() > 1;
   Ftp1->OnRequestDone = {this, &TFormMdi::DownloadRequestDone};
   BeginBusy();
@@ -1498,12 +1037,11 @@ void TFormMdi::DownloadSelected() {
   StartTransferType();
 }
 
-void TFormMdi::PrepareNextDownload() {
+bool TFormMdi::PrepareNextDownload() {
   for (;;) {
-    Ftp1->Tag = DownloadList->Count();
     if (DownloadList->Count() == 0) {
       Timer1->SetEnabled(false);
-      return;
+      return false;
     }
     String name = DownloadList->Get(0);
     DownloadList->Delete(0);
@@ -1527,11 +1065,12 @@ void TFormMdi::PrepareNextDownload() {
     Ftp1->SetHostFileName(name);
     Ftp1->SetLocalFileName(path);
     CancelB->OnClick = {this, &TFormMdi::CancelTransfer};
-    return;
+    return true;
   }
 }
 
 void TFormMdi::DownloadRequestDone(TObject*, TFtpRequest request, WORD error) {
+  bool more = false;
   if (error != 0) {
     if (cancelled_ && (request == ftpGetAsync || request == ftpSizeAsync || request == ftpTypeSetAsync)) {
       EndCancelledTransfer(false);
@@ -1552,8 +1091,7 @@ void TFormMdi::DownloadRequestDone(TObject*, TFtpRequest request, WORD error) {
         EndCancelledTransfer(false);
         break;
       }
-      PrepareNextDownload();
-      if (Ftp1->Tag == 0) {
+      if (!PrepareNextDownload()) {
         ClearOperation();
         ResetTransferPanel();
         EndBusy();
@@ -1572,10 +1110,10 @@ void TFormMdi::DownloadRequestDone(TObject*, TFtpRequest request, WORD error) {
         break;
       }
       ResetTransferPanel();
-      PrepareNextDownload();
+      more = PrepareNextDownload();
       Timer1->SetEnabled(false);
       Timer1->Tag = 1;
-      if (Ftp1->Tag != 0) {
+      if (more) {
         Ftp1->SizeAsync();
       } else {
         ClearOperation();
@@ -1612,7 +1150,6 @@ void TFormMdi::EndCancelledTransfer(bool upload) {
   DownloadList->Clear();
   downloadSizes_.clear();
   CancelRequested = false;
-  Ftp1->Tag = 0;
   SizeSpeed->SetCaption("Transfer Cancelled");
   if (upload) {
     // The server may hold part of the file now: its listing is read again.
@@ -1746,6 +1283,8 @@ void TFormMdi::CancelTransfer(TObject*) {
 }
 
 void TFormMdi::CancelBClick(TObject*) {
+  // The running operation takes the press first.
+  if (std::shared_ptr<TConnectionOperation> op = operation_; op && busy_ && op->Cancel()) return;
   // Only a running command is aborted: a press that comes after the end of
   // an operation leaves the connection alone.
   if (busy_ && Ftp1->GetConnected()) Ftp1->AbortAsync();
@@ -1816,35 +1355,9 @@ void TFormMdi::ErrorBox(const String& text, const String& caption) {
   if (TConnectionHost* host = host_) host->ErrorBox(text, caption);
 }
 
-TFormMdi::TReplaceAnswer TFormMdi::AskReplaceLocal(const String& path, bool several) {
-  DWORD attributes = GetFileAttributesA(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) || replaceAll_) return raReplace;
-  String name = ExtractFileName(path), folder = ExtractFileDir(path);
-  std::vector<TSystemDialogs::TDlgButton> buttons{{"&Yes", mrYes}};
-  if (several) buttons.push_back({"Yes to &all", mrYesToAll});
-  buttons.push_back({"&No", mrNo});
-  buttons.push_back({"Cancel", mrCancel});
-  TModalResult answer;
-  {
-    THeldIdleCount held(this);
-    answer = SystemDialogs()->MessageDlg(Application->Handle(),
-                                         "The file " + name + " already exists in " + folder +
-                                             ". Do you want to replace it?",
-                                         "Replace File", buttons);
-  }
-  switch (answer) {
-    case mrYesToAll:
-      replaceAll_ = true;
-      return raReplace;
-    case mrYes:
-      return raReplace;
-    case mrNo:
-      AddLog("Skipped: \"" + name + "\" already exists in " + folder);
-      return raSkip;
-    default:
-      AddLog("Download cancelled: \"" + name + "\" already exists in " + folder);
-      return raCancel;
-  }
+TReplaceAnswer TFormMdi::AskReplaceLocal(const String& path, bool several) {
+  THeldIdleCount held(this);
+  return replaceQuestion_.Ask(path, several, [this](const String& line) { AddLog(line); });
 }
 
 bool TFormMdi::AskYesNo(const String& text, const String& caption) {
@@ -1903,18 +1416,14 @@ bool TFormMdi::StartChangeDir(const String& dir) {
   // The client refuses an empty directory.
   if (dir.empty() || !CanStartCommand()) return false;
   BeginBusy();
-  Ftp1->OnRequestDone = {this, &TFormMdi::GeneralRequestDone};
-  Ftp1->SetHostDirName(dir);
-  Ftp1->CwdAsync();
+  StartOperation(std::make_shared<TDirectoryCommand>(Port(), ftpCwdAsync, dir));
   return true;
 }
 
 void TFormMdi::MakeDir(const String& name) {
   if (name.empty() || !CanStartCommand()) return;
   BeginBusy();
-  Ftp1->OnRequestDone = {this, &TFormMdi::GeneralRequestDone};
-  Ftp1->SetHostFileName(name);
-  Ftp1->MkdAsync();
+  StartOperation(std::make_shared<TDirectoryCommand>(Port(), ftpMkdAsync, name));
 }
 
 void TFormMdi::RenameDir(const String& newName) {
@@ -1926,42 +1435,25 @@ void TFormMdi::RenameDir(const String& newName) {
     if (!CanStartCommand()) return;
   }
   BeginBusy();
-  Ftp1->OnRequestDone = {this, &TFormMdi::GeneralRequestDone};
-  Ftp1->SetHostFileName(old);
-  Ftp1->SetLocalFileName(newName);
-  Ftp1->RenAsync();
+  StartOperation(std::make_shared<TDirectoryCommand>(Port(), ftpRenAsync, old, newName));
 }
 
 void TFormMdi::RemoveDir(const String& name) {
   if (name.empty() || name == ".." || !CanStartCommand()) return;
   BeginBusy();
-  Ftp1->OnRequestDone = {this, &TFormMdi::GeneralRequestDone};
-  Ftp1->SetHostFileName(name);
-  Ftp1->RmdAsync();
+  StartOperation(std::make_shared<TDirectoryCommand>(Port(), ftpRmdAsync, name));
 }
 
 void TFormMdi::RefreshRemote() {
   if (!CanStartCommand()) return;
   BeginBusy();
-  Ftp1->OnRequestDone = {this, &TFormMdi::GeneralRequestDone};
-  Ftp1->PwdAsync();
+  StartOperation(std::make_shared<TDirectoryCommand>(Port(), ftpPwdAsync));
 }
 
 void TFormMdi::ShowDirInfo() {
   if (!CanStartCommand()) return;
   BeginBusy();
-  Ftp1->OnRequestDone = {this, &TFormMdi::DirInfoRequestDone};
-  Ftp1->PwdAsync();
-}
-
-void TFormMdi::DirInfoRequestDone(TObject*, TFtpRequest request, WORD error) {
-  if (error != 0) {
-    RequestFailed(Ftp1->ErrorMessage());
-    return;
-  }
-  bool listed = request == ftpDirAsync;
-  ListingEndStep(request);
-  if (listed) ShowListingWindow();
+  StartOperation(std::make_shared<TDirectoryCommand>(Port(), ftpPwdAsync, String(), String(), true));
 }
 
 // ---------------------------------------------------------------- resume
@@ -2076,7 +1568,7 @@ void TFormMdi::ResumeDownload() {
   const TDirItemData* data = TDirParser::ItemData(it);
   ResumeFile = data ? data->Name : it->Caption();
   String size = it->SubItems()->Count() > 0 ? it->SubItems()->Get(0) : String();
-  listingSize_ = IsDecimal(size) ? StrToInt64Def(size, -1) : -1;
+  listingSize_ = ListedSize(size);
   downloadFolder_ = folder;
   cancelled_ = false;
   Ftp1->OnRequestDone = {this, &TFormMdi::ResumeDownloadRequestDone};
@@ -2176,51 +1668,23 @@ void TFormMdi::ShowListingWindow() {
   window->ShowModal();
 }
 
-void TFormMdi::GeneralRequestDone(TObject*, TFtpRequest request, WORD error) {
-  if (error != 0) {
-    RequestFailed(Ftp1->ErrorMessage());
-    return;
-  }
-  switch (request) {
-    case ftpCwdAsync:
-    case ftpConnectAsync:
-    case ftpRmdAsync:
-    case ftpDeleAsync:
-    case ftpRenAsync:
-    case ftpCDupAsync:
-      Ftp1->PwdAsync();
-      break;
-    case ftpMkdAsync:
-      // Into the folder just made.
-      Ftp1->SetHostDirName(Ftp1->HostFileName());
-      Ftp1->CwdAsync();
-      break;
-    case ftpDirAsync: {
-      // The folder a drop landed on is listed: its files go there.
-      bool upload = UploadAfterListing;
-      TStringList files;
-      files.Assign(DroppedFiles.get());
-      ListingEndStep(request);
-      if (upload) UploadDroppedFiles(&files);
-      break;
-    }
-    default:
-      ListingEndStep(request);
-      break;
-  }
-}
-
 bool TFormMdi::ListingEndStep(TFtpRequest request) {
   switch (request) {
     case ftpPwdAsync:
       RememberCurrentDir();
       ListAsync();
       return true;
-    case ftpDirAsync:
+    case ftpDirAsync: {
+      // The folder a drop landed on is listed: its files go there.
+      bool upload = UploadAfterListing;
+      TStringList files;
+      files.Assign(DroppedFiles.get());
       ParseListing();
       ClearOperation();
       EndBusy();
+      if (upload) UploadDroppedFiles(&files);
       return true;
+    }
     case ftpRqAbort:
       RequestAborted();
       return true;
@@ -2229,15 +1693,9 @@ bool TFormMdi::ListingEndStep(TFtpRequest request) {
   }
 }
 
-bool TFormMdi::ListAgainAfterFailure() {
-  if (queueDone_ == 0 || !Ftp1->GetConnected()) return false;
-  // Part of the queue is done: the lists show what the server now holds;
-  // the entries after the failing one stay untouched.
-  RequestFailed(Ftp1->ErrorMessage());
-  BeginBusy();
-  Ftp1->OnRequestDone = {this, &TFormMdi::GeneralRequestDone};
-  Ftp1->PwdAsync();
-  return true;
+void TFormMdi::ListAgain() {
+  if (!busy_) BeginBusy();
+  StartOperation(std::make_shared<TDirectoryCommand>(Port(), ftpPwdAsync));
 }
 
 String TFormMdi::RowDir(TListItem* item) {
@@ -2272,55 +1730,14 @@ void TFormMdi::DirComboClick(TObject*) {
 
 void TFormMdi::DeleteSelected() {
   if (!CanStartCommand()) return;
-  DeleteList->Clear();
-  for (TListItem* it = RemoteFiles->GetNextItem(nullptr, sdAll, {isSelected}); it;
-       it = RemoteFiles->GetNextItem(it, sdAll, {isSelected}))
-    DeleteList->Add(RowName(it));
+  std::vector<String> names = SelectedFileNames();
   // The connection may have changed while the question was open.
-  if (!AskYesNo("Are you sure you want to delete the file(s) from the server?", "Delete Files?") ||
-      DeleteList->Count() == 0 || !CanStartCommand()) {
-    DeleteList->Clear();
+  if (!AskYesNo("Are you sure you want to delete the file(s) from the server?", "Delete Files?") || names.empty() ||
+      !CanStartCommand())
     return;
-  }
-  queueDone_ = 0;
-  Ftp1->OnRequestDone = {this, &TFormMdi::DeleteRequestDone};
-  BeginBusy();
-  PrepareNextDelete();
-  Ftp1->DeleAsync();
-}
-
-void TFormMdi::PrepareNextDelete() {
-  Ftp1->Tag = DeleteList->Count();
-  if (DeleteList->Count() == 0) return;
   Transferring = false;
-  Ftp1->SetHostFileName(DeleteList->Get(0));
-  DeleteList->Delete(0);
-}
-
-void TFormMdi::DeleteRequestDone(TObject*, TFtpRequest request, WORD error) {
-  if (error != 0) {
-    if (request == ftpDeleAsync && ListAgainAfterFailure()) return;
-    RequestFailed(Ftp1->ErrorMessage());
-    return;
-  }
-  switch (request) {
-    case ftpDeleAsync:
-      ++queueDone_;
-      Transferring = false;
-      PrepareNextDelete();
-      if (Ftp1->Tag != 0)
-        Ftp1->DeleAsync();
-      else
-        Ftp1->PwdAsync();
-      break;
-    case ftpRenAsync:
-    case ftpConnectAsync:
-      Ftp1->PwdAsync();
-      break;
-    default:
-      ListingEndStep(request);
-      break;
-  }
+  BeginBusy();
+  StartOperation(std::make_shared<TCommandQueue>(Port(), TCommandQueue::DeleteCommands(names)));
 }
 
 void TFormMdi::RenameSelectedFile() {
@@ -2340,10 +1757,7 @@ void TFormMdi::RenameSelectedFile() {
   if (!CanStartCommand()) return;
   Transferring = false;
   BeginBusy();
-  Ftp1->OnRequestDone = {this, &TFormMdi::DeleteRequestDone};
-  Ftp1->SetHostFileName(old);
-  Ftp1->SetLocalFileName(name);
-  Ftp1->RenAsync();
+  StartOperation(std::make_shared<TDirectoryCommand>(Port(), ftpRenAsync, old, name));
 }
 
 // ---------------------------------------------------------------- permissions
@@ -2358,15 +1772,9 @@ void TFormMdi::ChmodFiles(const String& mode, bool) {
     return;
   }
   if (mode.empty()) return;
-  ChmodList->Clear();
-  for (TListItem* it = RemoteFiles->GetNextItem(nullptr, sdAll, {isSelected}); it;
-       it = RemoteFiles->GetNextItem(it, sdAll, {isSelected}))
-    ChmodList->Add("SITE CHMOD " + mode + " " + RowName(it));
-  queueDone_ = 0;
-  Ftp1->OnRequestDone = {this, &TFormMdi::ChmodRequestDone};
+  Transferring = false;
   BeginBusy();
-  PrepareNextChmod();
-  Ftp1->QuoteAsync();
+  StartOperation(std::make_shared<TCommandQueue>(Port(), TCommandQueue::ChmodCommands(mode, SelectedFileNames())));
 }
 
 void TFormMdi::ChmodDir(const String& mode, bool) {
@@ -2377,51 +1785,116 @@ void TFormMdi::ChmodDir(const String& mode, bool) {
     return;
   }
   if (mode.empty()) return;
-  Ftp1->OnRequestDone = {this, &TFormMdi::ChmodDirRequestDone};
-  BeginBusy();
-  Ftp1->SetLocalFileName("SITE CHMOD " + mode + " " + RowName(item));
-  Ftp1->QuoteAsync();
-}
-
-void TFormMdi::PrepareNextChmod() {
-  Ftp1->Tag = ChmodList->Count();
-  if (ChmodList->Count() == 0) return;
   Transferring = false;
-  Ftp1->SetLocalFileName(ChmodList->Get(0));
-  ChmodList->Delete(0);
+  BeginBusy();
+  StartOperation(std::make_shared<TCommandQueue>(Port(), TCommandQueue::ChmodCommands(mode, {RowName(item)})));
 }
 
-void TFormMdi::ChmodRequestDone(TObject*, TFtpRequest request, WORD error) {
-  if (error != 0) {
-    if (request == ftpQuoteAsync && ListAgainAfterFailure()) return;
-    RequestFailed(Ftp1->ErrorMessage());
-    return;
-  }
+// ---------------------------------------------------------------- operations
+
+void TFormMdi::StartOperation(std::shared_ptr<TConnectionOperation> op) {
+  operation_ = op;
+  Ftp1->OnRequestDone = {this, &TFormMdi::OperationRequestDone};
+  op->Start();
+}
+
+void TFormMdi::OperationRequestDone(TObject*, TFtpRequest request, WORD error) {
+  // The operation outlives its own end (which drops it as the current one).
+  if (std::shared_ptr<TConnectionOperation> op = operation_) op->RequestDone(request, error);
+}
+
+int TFormMdi::QueuedCommandCount() const {
+  auto* queue = dynamic_cast<TCommandQueue*>(operation_.get());
+  return queue ? queue->Pending() : 0;
+}
+
+void TFormMdi::SendRequest(TFtpRequest request, const String& argument, const String& to) {
   switch (request) {
     case ftpQuoteAsync:
-      ++queueDone_;
-      Transferring = false;
-      PrepareNextChmod();
-      if (Ftp1->Tag != 0)
-        Ftp1->QuoteAsync();
+      Ftp1->SetLocalFileName(argument);
+      Ftp1->QuoteAsync();
+      break;
+    case ftpDeleAsync:
+      Ftp1->SetHostFileName(argument);
+      Ftp1->DeleAsync();
+      break;
+    case ftpMkdAsync:
+      Ftp1->SetHostFileName(argument);
+      Ftp1->MkdAsync();
+      break;
+    case ftpRmdAsync:
+      Ftp1->SetHostFileName(argument);
+      Ftp1->RmdAsync();
+      break;
+    case ftpRenAsync:
+      Ftp1->SetHostFileName(argument);
+      Ftp1->SetLocalFileName(to);
+      Ftp1->RenAsync();
+      break;
+    case ftpCwdAsync:
+      Ftp1->SetHostDirName(argument);
+      Ftp1->CwdAsync();
+      break;
+    case ftpPwdAsync:
+      Ftp1->PwdAsync();
+      break;
+    case ftpCDupAsync:
+      Ftp1->SetHostDirName(argument);
+      Ftp1->CDupAsync();
+      break;
+    case ftpSystAsync:
+      Ftp1->SystAsync();
+      break;
+    case ftpQuitAsync:
+      Ftp1->QuitAsync();
+      break;
+    case ftpOpenAsync:
+      Ftp1->OpenAsync();
+      break;
+    case ftpUserAsync:
+      Ftp1->UserAsync();
+      break;
+    case ftpPassAsync:
+      Ftp1->PassAsync();
+      break;
+    case ftpDirAsync:
+    case ftpLsAsync:
+      Ftp1->SetHostFileName("");
+      Ftp1->SetLocalFileName(ListingFile);
+      if (request == ftpLsAsync)
+        Ftp1->LsAsync();
       else
-        Ftp1->PwdAsync();
+        ListAsync();
       break;
     default:
-      ListingEndStep(request);
-      break;
+      throw Exception("A request the operations do not send");
   }
 }
 
-void TFormMdi::ChmodDirRequestDone(TObject* sender, TFtpRequest request, WORD error) {
-  if (error == 0 && request == ftpQuoteAsync) {
-    Transferring = false;
-    Ftp1->PwdAsync();
-    return;
-  }
-  // One command: nothing is half done when it fails.
-  queueDone_ = 0;
-  ChmodRequestDone(sender, request, error);
+void TFormMdi::EndOperation() {
+  ClearOperation();
+  EndBusy();
+}
+
+void TFormMdi::ShowListing(bool whenFilled) {
+  if (whenFilled)
+    listingWindowAfterFill_ = true;
+  else
+    ShowListingWindow();
+}
+
+String TFormMdi::LocalFolder() { return host_ ? host_->LocalFolder() : String(); }
+
+void TFormMdi::LocalFilesChanged() {
+  if (host_) host_->LocalFilesChanged();
+}
+
+std::vector<String> TFormMdi::SelectedFileNames() {
+  std::vector<String> names;
+  for (TListItem* it = RemoteFiles->GetNextItem(nullptr, sdAll, {isSelected}); it;
+       it = RemoteFiles->GetNextItem(it, sdAll, {isSelected}))
+    names.push_back(RowName(it));
+  return names;
 }
 
 // ---------------------------------------------------------------- raw commands
@@ -2429,7 +1902,7 @@ void TFormMdi::ChmodDirRequestDone(TObject* sender, TFtpRequest request, WORD er
 bool NeedsDataConnection(const String& line) {
   static const char* const words[] = {"RETR", "STOR", "STOU", "APPE", "LIST", "NLST",
                                       "MLSD", "PASV", "EPSV", "PORT", "EPRT", "REST"};
-  String word = UpperCase(FirstWord(line));
+  String word = UpperCase(CommandWord(line));
   for (const char* w : words)
     if (word == w) return true;
   return false;
@@ -2438,15 +1911,23 @@ bool NeedsDataConnection(const String& line) {
 bool TFormMdi::StartRawCommand() {
   if (!CanStartCommand()) return false;
   BeginBusy();
-  ShowListingAfter = RawStorPending = false;
+  RawStorPending = false;
   Ftp1->OnRequestDone = {this, &TFormMdi::RawCommandRequestDone};
   return true;
 }
 
-void TFormMdi::SendRawLine(const String& line) {
-  if (!StartRawCommand()) return;
-  Ftp1->SetLocalFileName(line);
-  Ftp1->QuoteAsync();
+void TFormMdi::SendRaw(TFtpRequest request, const String& argument) {
+  if (!CanStartCommand()) return;
+  BeginBusy();
+  RawStorPending = false;
+  StartOperation(std::make_shared<TRawCommand>(Port(), request, argument));
+}
+
+void TFormMdi::SendRawLine(const String& line) { SendRaw(ftpQuoteAsync, line); }
+
+bool TFormMdi::ShowListingAfter() const {
+  auto* raw = dynamic_cast<TRawCommand*>(operation_.get());
+  return raw && raw->ShowListingAfter;
 }
 
 void TFormMdi::SendQuote(const String& line) {
@@ -2454,7 +1935,7 @@ void TFormMdi::SendQuote(const String& line) {
   // The quote request reads one reply: a data command's transfer would be
   // read as the next command's replies.
   if (NeedsDataConnection(line)) {
-    InfoBox("The command " + UpperCase(FirstWord(line)) +
+    InfoBox("The command " + UpperCase(CommandWord(line)) +
                 " opens a data connection or sets up the next one, which a quoted command cannot do. Please use "
                 "LIST, NLST, STOR or RETR of the Commands menu instead.",
             "Send Quote Command");
@@ -2464,31 +1945,19 @@ void TFormMdi::SendQuote(const String& line) {
 }
 
 void TFormMdi::SendCWD(const String& dir) {
-  if (dir.empty() || !StartRawCommand()) return;
-  Ftp1->SetHostDirName(dir);
-  Ftp1->CwdAsync();
+  if (!dir.empty()) SendRaw(ftpCwdAsync, dir);
 }
 
-void TFormMdi::SendCDUP() {
-  if (!StartRawCommand()) return;
-  Ftp1->SetHostDirName("..");
-  Ftp1->CDupAsync();
-}
+void TFormMdi::SendCDUP() { SendRaw(ftpCDupAsync, ".."); }
 
-void TFormMdi::SendPWD() {
-  if (!StartRawCommand()) return;
-  Ftp1->PwdAsync();
-}
+void TFormMdi::SendPWD() { SendRaw(ftpPwdAsync, String()); }
 
 void TFormMdi::SendHELP(const String& line) {
   if (line.empty()) return;
   SendRawLine(line);
 }
 
-void TFormMdi::SendSYST() {
-  if (!StartRawCommand()) return;
-  Ftp1->SystAsync();
-}
+void TFormMdi::SendSYST() { SendRaw(ftpSystAsync, String()); }
 
 void TFormMdi::SendSITE(const String& parameters) {
   if (parameters.empty()) return;
@@ -2496,15 +1965,8 @@ void TFormMdi::SendSITE(const String& parameters) {
 }
 
 void TFormMdi::SendRawListing(bool names) {
-  if (!StartRawCommand()) return;
   // Bare, into the listing file: never the file of the last transfer.
-  Ftp1->SetHostFileName("");
-  Ftp1->SetLocalFileName(ListingFile);
-  ShowListingAfter = true;
-  if (names)
-    Ftp1->LsAsync();
-  else
-    ListAsync();
+  SendRaw(names ? ftpLsAsync : ftpDirAsync, String());
 }
 
 void TFormMdi::SendLIST() { SendRawListing(false); }
@@ -2560,7 +2022,7 @@ void TFormMdi::SendRETR(const String& name) {
   // A local file of that name is replaced only when the user says so; the
   // connection may have changed while the question was open.
   if (!CanStartCommand()) return;
-  replaceAll_ = false;
+  replaceQuestion_.Reset();
   if (AskReplaceLocal(path, false) != raReplace || !StartRawCommand()) return;
   cancelled_ = false;
   ResetTransferPanel();
@@ -2583,10 +2045,7 @@ void TFormMdi::SendSIZE(const String& name) {
 
 void TFormMdi::SendSTAT() { SendRawLine("STAT "); }
 
-void TFormMdi::SendQUIT() {
-  if (!StartRawCommand()) return;
-  Ftp1->QuitAsync();
-}
+void TFormMdi::SendQUIT() { SendRaw(ftpQuitAsync, String()); }
 
 void TFormMdi::RawCommandRequestDone(TObject*, TFtpRequest request, WORD error) {
   bool transfer = request == ftpTypeSetAsync || request == ftpSizeAsync || request == ftpGetAsync ||
@@ -2598,47 +2057,21 @@ void TFormMdi::RawCommandRequestDone(TObject*, TFtpRequest request, WORD error) 
       EndCancelledTransfer(upload);
       return;
     }
-    // Any 2xx reply to CDUP is done: servers answer 200 as well as 250.
-    if (request == ftpCDupAsync && Ftp1->ReplyCode() >= 200 && Ftp1->ReplyCode() < 300) {
-      Ftp1->PwdAsync();
-      return;
-    }
     // A server without SIZE: the file comes without a known size.
     if (request == ftpSizeAsync && Ftp1->GetConnected()) {
       if (TakeDownloadSize(error)) StartDownload();
       return;
     }
-    ShowListingAfter = RawStorPending = false;
+    RawStorPending = false;
     RequestFailed(Ftp1->ErrorMessage());
     return;
   }
   TConnectionHost* host = host_;
   switch (request) {
-    case ftpCwdAsync:
-    case ftpCDupAsync:
-      Ftp1->PwdAsync();
-      break;
     case ftpPwdAsync:
-      RememberCurrentDir();
-      ListAsync();
-      break;
     case ftpDirAsync:
-      ParseListing();
-      ClearOperation();
-      EndBusy();
-      if (ShowListingAfter) {
-        ShowListingAfter = false;
-        listingWindowAfterFill_ = true;
-      }
-      break;
-    case ftpLsAsync:
-      // The names shown raw; the lists keep what they show.
-      ClearOperation();
-      EndBusy();
-      if (ShowListingAfter) {
-        ShowListingAfter = false;
-        ShowListingWindow();
-      }
+      // An upload's listing.
+      ListingEndStep(request);
       break;
     case ftpTypeSetAsync:
       if (cancelled_) {
@@ -2681,11 +2114,10 @@ void TFormMdi::RawCommandRequestDone(TObject*, TFtpRequest request, WORD error) 
       Ftp1->PwdAsync();
       break;
     case ftpRqAbort:
-      ShowListingAfter = RawStorPending = false;
+      RawStorPending = false;
       RequestAborted();
       break;
     default:
-      // QUOTE, SYST, QUIT: the reply is in the log.
       ClearOperation();
       EndBusy();
       break;
@@ -2715,853 +2147,6 @@ void TFormMdi::RemoteDirsColumnClick(TObject*, TListColumn*) {
 void TFormMdi::SetViewStyle(TViewStyle style) {
   RemoteFiles->SetViewStyle(style);
   RemoteDirs->SetViewStyle(style);
-}
-
-// ---------------------------------------------------------------- batch
-
-namespace {
-
-// Past this many levels below its start a walk stops.
-constexpr int kBatchMaxDepth = 64;
-
-// A remote name the walk may send: no path of its own, no control characters.
-bool SendableName(const String& name) {
-  if (name.empty() || name == "." || name == "..") return false;
-  for (char c : name)
-    if (c == '/' || static_cast<unsigned char>(c) < 32 || c == '\x7F') return false;
-  return true;
-}
-
-// A path below dir as PWD joins it: "/a" below "/".
-String JoinRemote(const String& dir, const String& name) {
-  return !dir.empty() && dir.back() == '/' ? dir + name : dir + "/" + name;
-}
-
-String WithoutTrailingSlash(String path) {
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  return path;
-}
-
-// A Unix row that is neither a file nor a folder: a pipe, a device, a socket.
-bool SpecialRow(const TDirRow& row, TDirParserKind kind) {
-  if (kind != dpUnix && kind != dpApple) return false;
-  return !row.Permissions.empty() && row.Permissions[0] != '-' && row.Permissions[0] != 'd';
-}
-
-}  // namespace
-
-void TFormMdi::BatchUpload(const String& localFolder) {
-  if (!CanStartCommand()) return;
-  String folder = localFolder;
-  if (folder.empty() || !DirectoryExists(folder)) {
-    InfoBox("Please select a folder on a local drive to upload.", "Batch Upload");
-    return;
-  }
-  if (!AskYesNo("This will upload all files and sub-directories of the folder:\n\n [" + folder +
-                    "]\n\nAll files and sub-directories will be created on the server in\nthe current directory. "
-                    "This can be a lengthy process.\nDo you want to continue?",
-                "Continue?") ||
-      !CanStartCommand())
-    return;
-  AddLog("Initiating batch upload operation");
-  BatchDirs->Clear();
-  BatchFiles->Clear();
-  batch_ = std::make_unique<TBatchRun>();
-  batch_->Kind = TBatchRun::bkUpload;
-  // A drive root keeps its "\"; its contents, never the folder itself, go
-  // into the current remote directory.
-  String from = folder;
-  if (folder.back() == '\\') {
-    BatchBase = folder;
-    from.pop_back();
-  } else {
-    BatchBase = folder + "\\";
-  }
-  BatchStartDir = CurrentDir;
-  CollectLocalTree(from, 0);
-  // Every folder before the folders inside it.
-  BatchDirs->Sort();
-  BatchFiles->Sort();
-  batch_->Total = BatchFiles->Count();
-  cancelled_ = false;
-  BeginBusy();
-  CancelB->OnClick = {this, &TFormMdi::BatchCancelClick};
-  Ftp1->OnRequestDone = {this, &TFormMdi::BatchUploadRequestDone};
-  if (BatchDirs->Count() > 0) {
-    PrepareNextBatchDir();
-    Ftp1->MkdAsync();
-  } else if (BatchFiles->Count() > 0) {
-    StartTransferType();
-  } else {
-    ClearOperation();
-    EndBusy();
-  }
-}
-
-void TFormMdi::CollectLocalTree(const String& folder, int depth) {
-  TBatchRun& b = *batch_;
-  if (depth > kBatchMaxDepth) {
-    AddLog("Skipped (deeper than " + IntToStr(kBatchMaxDepth) + " levels): " + folder);
-    ++b.Skipped;
-    return;
-  }
-  WIN32_FIND_DATAW fd;
-  std::wstring pattern = StringToWide(folder + "\\*");
-  HANDLE h = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr, 0);
-  if (h == INVALID_HANDLE_VALUE) {
-    if (GetLastError() != ERROR_FILE_NOT_FOUND) {
-      AddLog("Skipped (the folder cannot be read): " + folder);
-      ++b.Skipped;
-    }
-    return;
-  }
-  do {
-    std::wstring wide = fd.cFileName;
-    if (wide == L"." || wide == L"..") continue;
-    String name;
-    if (!TryWideToString(wide.c_str(), -1, name)) {
-      AddLog("Skipped (a name the code page cannot hold) in: " + folder);
-      ++b.Skipped;
-      continue;
-    }
-    String path = folder + "\\" + name;
-    // Links and junctions: their targets may lie anywhere, or be the folder itself.
-    if (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-      AddLog("Skipped (a link): " + path);
-      ++b.Skipped;
-      continue;
-    }
-    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      CollectLocalTree(path, depth + 1);
-      BatchDirs->Add(path);
-    } else {
-      BatchFiles->Add(path);
-    }
-  } while (FindNextFileW(h, &fd));
-  FindClose(h);
-}
-
-String TFormMdi::ToRemotePath(const String& path) const {
-  String rest = path.compare(0, BatchBase.size(), BatchBase) == 0 ? path.substr(BatchBase.size()) : path;
-  std::replace(rest.begin(), rest.end(), '\\', '/');
-  return rest;
-}
-
-void TFormMdi::PrepareNextBatchDir() {
-  Ftp1->Tag = BatchDirs->Count();
-  if (BatchDirs->Count() == 0) return;
-  Transferring = false;
-  Ftp1->SetHostFileName(ToRemotePath(BatchDirs->Get(0)));
-  BatchDirs->Delete(0);
-}
-
-bool TFormMdi::PrepareNextBatchFile() {
-  TBatchRun& b = *batch_;
-  ResetTransferPanel();
-  CancelB->OnClick = {this, &TFormMdi::BatchCancelClick};
-  while (BatchFiles->Count() > 0) {
-    Ftp1->Tag = BatchFiles->Count();
-    String path = BatchFiles->Get(0);
-    BatchFiles->Delete(0);
-    String why = NotUploadable(path);
-    if (!why.empty()) {
-      AddLog("Skipped (" + why + "): " + path);
-      ++b.Skipped;
-      continue;
-    }
-    Transferring = true;
-    int64_t size = std::max<int64_t>(FileSizeOf(path), 0);
-    if (size != 0) TransferSize = size;
-    sizeKnown_ = true;
-    Ftp1->SetHostFileName(ToRemotePath(path));
-    Ftp1->SetLocalFileName(path);
-    return true;
-  }
-  Ftp1->Tag = 0;
-  Timer1->SetEnabled(false);
-  return false;
-}
-
-void TFormMdi::BatchUploadRequestDone(TObject*, TFtpRequest request, WORD error) {
-  if (!batch_) return;
-  TBatchRun& b = *batch_;
-  int code = Ftp1->ReplyCode();
-  bool connected = Ftp1->GetConnected();
-  if (error != 0) {
-    if (request == ftpPutAsync && cancelled_) {
-      b.Incomplete = Ftp1->HostFileName();
-      StopBatch("");
-      return;
-    }
-    if (request == ftpMkdAsync && code == 550 && connected) {
-      // The folder is there already.
-    } else if (request == ftpPutAsync && (code == 550 || code == 553) && connected) {
-      AddLog("Skipped (refused by the server): " + Ftp1->LocalFileName());
-      ++b.Skipped;
-      Transferring = false;
-      Timer1->SetEnabled(false);
-      if (b.Cancelled) {
-        StopBatch("");
-      } else if (PrepareNextBatchFile()) {
-        ShowUploadStart(0);
-        Ftp1->PutAsync();
-      } else {
-        FinishBatch();
-      }
-      return;
-    } else {
-      StopBatch(Ftp1->ErrorMessage());
-      return;
-    }
-  }
-  switch (request) {
-    case ftpMkdAsync:
-      Transferring = false;
-      ++b.Folders;
-      if (b.Cancelled) {
-        StopBatch("");
-        break;
-      }
-      PrepareNextBatchDir();
-      if (Ftp1->Tag != 0)
-        Ftp1->MkdAsync();
-      else
-        StartTransferType();
-      break;
-    case ftpTypeSetAsync:
-      if (b.Cancelled) {
-        StopBatch("");
-      } else if (PrepareNextBatchFile()) {
-        ShowUploadStart(0);
-        Ftp1->PutAsync();
-      } else {
-        FinishBatch();
-      }
-      break;
-    case ftpPutAsync:
-      Transferring = false;
-      ++b.Done;
-      Timer1->SetEnabled(false);
-      Timer1->Tag = 1;
-      if (cancelled_ || b.Cancelled) {
-        StopBatch("");
-      } else if (PrepareNextBatchFile()) {
-        ShowUploadStart(0);
-        Ftp1->PutAsync();
-      } else {
-        FinishBatch();
-      }
-      break;
-    case ftpRqAbort:
-      RequestAborted();
-      break;
-    default:
-      break;
-  }
-}
-
-void TFormMdi::BatchDownload() {
-  if (!CanStartCommand()) return;
-  TConnectionHost* host = host_;
-  String folder = host ? host->LocalFolder() : String();
-  if (folder.empty() || !DirectoryExists(folder)) {
-    InfoBox("Please select a folder on a local drive to download into.", "Download");
-    return;
-  }
-  if (!AskYesNo("This will download all files and sub-directories and recreate the directory structure\non your "
-                "computer. This can be a lengthy process. Do you want to continue?",
-                "Continue?") ||
-      !CanStartCommand())
-    return;
-  AddLog("Initiating batch download operation");
-  BatchDirs->Clear();
-  BatchFiles->Clear();
-  BatchBase = BatchStartDir = CurrentDir;
-  batch_ = std::make_unique<TBatchRun>();
-  batch_->Kind = TBatchRun::bkDownload;
-  batch_->Parser = ConnectionParserKind(ServerType);
-  batch_->Stack.push_back({CurrentDir, folder, 0});
-  replaceAll_ = false;
-  cancelled_ = false;
-  BeginBusy();
-  CancelB->OnClick = {this, &TFormMdi::BatchCancelClick};
-  Ftp1->OnRequestDone = {this, &TFormMdi::BatchDownloadRequestDone};
-  NextBatchDownloadDir();
-}
-
-bool TFormMdi::EnterNextBatchDir() {
-  TBatchRun& b = *batch_;
-  if (b.Stack.empty()) return false;
-  b.Current = b.Stack.back();
-  b.Stack.pop_back();
-  b.Files.clear();
-  b.Written.clear();
-  BatchFiles->Clear();
-  if (b.Current.Depth > kBatchMaxDepth) {
-    StopBatch("The tree goes deeper than " + IntToStr(kBatchMaxDepth) + " levels below " + BatchBase + ": " +
-              b.Current.Remote);
-    return true;
-  }
-  if (b.Seen.count(b.Current.Remote) != 0) {
-    StopBatch("The directory " + b.Current.Remote + " came twice in the walk");
-    return true;
-  }
-  Ftp1->SetHostDirName(b.Current.Remote);
-  Ftp1->CwdAsync();
-  return true;
-}
-
-void TFormMdi::NextBatchDownloadDir() {
-  TBatchRun& b = *batch_;
-  if (b.Cancelled) {
-    StopBatch("");
-    return;
-  }
-  CancelB->OnClick = {this, &TFormMdi::BatchCancelClick};
-  if (!EnterNextBatchDir()) FinishBatch();
-}
-
-bool TFormMdi::BatchPwdMatches() {
-  TBatchRun& b = *batch_;
-  String reported = Ftp1->DirResult();
-  if (WithoutTrailingSlash(reported) == WithoutTrailingSlash(b.Current.Remote)) return true;
-  StopBatch("After CWD " + b.Current.Remote + " the server reports the directory " + reported +
-            ": the walk stops");
-  return false;
-}
-
-void TFormMdi::CollectRemoteFiles(const TDirRows& rows) {
-  TBatchRun& b = *batch_;
-  bool download = b.Kind == TBatchRun::bkDownload;
-  b.Files.clear();
-  BatchFiles->Clear();
-  // The local path of a name in the current folder; false (logged once)
-  // when it has none or a name written already differs from it only in
-  // case. A folder without one is left out with everything in it.
-  auto localPath = [&](const String& name, const String& remote, String& path, bool folder) {
-    String reason;
-    if (!LocalPathIn(b.Current.Local, name, path, reason)) {
-      AddLog("Error: Not downloaded: \"" + remote + "\"" + (folder ? " with everything in it" : "") + ": " + reason);
-      ++b.Skipped;
-      return false;
-    }
-    if (!b.Written.insert(AnsiUpperCase(name)).second) {
-      AddLog("Skipped (its name differs only in case from one written already): " + remote);
-      ++b.Skipped;
-      return false;
-    }
-    return true;
-  };
-  auto skip = [&](const String& why, const String& remote) {
-    AddLog("Skipped (" + why + "): " + remote);
-    ++b.Skipped;
-  };
-  std::vector<TBatchRun::TDir> below;
-  for (const TDirRow& r : rows.Directories) {
-    if (r.Kind == dekUp) continue;
-    String name = r.Name, remote = JoinRemote(b.Current.Remote, name);
-    if (!SendableName(name)) {
-      skip("a name that cannot be sent", remote);
-      continue;
-    }
-    if (r.Kind == dekLink) {
-      // Never entered: a delete takes the link itself away.
-      if (download)
-        skip("a link", remote);
-      else
-        b.Files.push_back(r);
-      continue;
-    }
-    String path;
-    if (download && !localPath(name, remote, path, true)) continue;
-    below.push_back({remote, path, b.Current.Depth + 1});
-  }
-  for (const TDirRow& r : rows.Files) {
-    String name = r.Name, remote = JoinRemote(b.Current.Remote, name);
-    if (!SendableName(name)) {
-      skip("a name that cannot be sent", remote);
-      continue;
-    }
-    if (download) {
-      if (SpecialRow(r, b.Parser)) {
-        skip("not a plain file", remote);
-        continue;
-      }
-      String path;
-      if (!localPath(name, remote, path, false)) continue;
-    }
-    b.Files.push_back(r);
-  }
-  for (const TDirRow& r : b.Files) BatchFiles->Add(r.Name);
-  // The first listed is the first entered.
-  for (auto it = below.rbegin(); it != below.rend(); ++it) b.Stack.push_back(*it);
-  if (download) {
-    if (b.Files.empty())
-      NextBatchDownloadDir();
-    else
-      StartTransferType();
-  } else if (PrepareNextBatchDelete()) {
-    Ftp1->DeleAsync();
-  } else {
-    NextBatchDeleteDir();
-  }
-}
-
-bool TFormMdi::PrepareNextBatchDownload() {
-  TBatchRun& b = *batch_;
-  CancelB->OnClick = {this, &TFormMdi::BatchCancelClick};
-  while (!b.Files.empty()) {
-    Ftp1->Tag = static_cast<int>(b.Files.size());
-    TDirRow row = b.Files.front();
-    b.Files.pop_front();
-    if (BatchFiles->Count() > 0) BatchFiles->Delete(0);
-    String name = row.Name, path, reason;
-    if (!LocalPathIn(b.Current.Local, name, path, reason)) continue;
-    if (DirectoryExists(path)) {
-      AddLog("Skipped (a local folder has its name): " + path);
-      ++b.Skipped;
-      continue;
-    }
-    if (FileExists(path)) {
-      TReplaceAnswer answer = AskReplaceLocal(path, true);
-      if (!batch_) return false;
-      if (answer == raCancel) {
-        StopBatch("");
-        return false;
-      }
-      if (answer == raSkip) {
-        ++b.Skipped;
-        continue;
-      }
-    }
-    listingSize_ = IsDecimal(row.Size) ? StrToInt64Def(row.Size, -1) : -1;
-    Transferring = true;
-    TransferSize = 0;
-    sizeKnown_ = false;
-    Ftp1->SetHostFileName(name);
-    Ftp1->SetLocalFileName(path);
-    return true;
-  }
-  Ftp1->Tag = 0;
-  Timer1->SetEnabled(false);
-  return false;
-}
-
-void TFormMdi::BatchDownloadRequestDone(TObject*, TFtpRequest request, WORD error) {
-  if (!batch_) return;
-  TBatchRun& b = *batch_;
-  // The local file could not be opened (the client sent no RETR): a name
-  // the local disk cannot hold is left out like the names refused before.
-  bool notOpened = false;
-  if (error != 0) {
-    notOpened = request == ftpGetAsync && Ftp1->ErrorMessage().rfind("Unable to open local file", 0) == 0;
-    if (request == ftpGetAsync && !notOpened && FileExists(Ftp1->LocalFileName())) b.Incomplete = Ftp1->LocalFileName();
-    if (cancelled_ && (request == ftpGetAsync || request == ftpSizeAsync || request == ftpTypeSetAsync)) {
-      StopBatch("");
-      return;
-    }
-    // A server that refuses SIZE.
-    if (request == ftpSizeAsync && Ftp1->GetConnected()) {
-      if (TakeDownloadSize(error)) StartDownload();
-      return;
-    }
-    if (!notOpened || !Ftp1->GetConnected()) {
-      StopBatch(Ftp1->ErrorMessage());
-      return;
-    }
-    AddLog("Error: Not downloaded: \"" + JoinRemote(b.Current.Remote, Ftp1->HostFileName()) +
-           "\": the local file cannot be written");
-    ++b.Skipped;
-  }
-  switch (request) {
-    case ftpCwdAsync:
-      Ftp1->PwdAsync();
-      break;
-    case ftpPwdAsync: {
-      if (!BatchPwdMatches()) break;
-      RememberCurrentDir();
-      b.Seen.insert(b.Current.Remote);
-      b.Visited.push_back(b.Current.Remote);
-      BatchDirs->Add(b.Current.Remote);
-      if (b.Current.Depth > 0 && !CreateDirectoryA(b.Current.Local.c_str(), nullptr) &&
-          !DirectoryExists(b.Current.Local)) {
-        AddLog("Skipped with everything in it (the local folder cannot be made): " + b.Current.Local);
-        ++b.Skipped;
-        ClearListItems();
-        NextBatchDownloadDir();
-        break;
-      }
-      if (b.Current.Depth > 0) ++b.Folders;
-      ListAsync();
-      break;
-    }
-    case ftpDirAsync:
-      b.WaitingRows = true;
-      ParseListing();
-      break;
-    case ftpTypeSetAsync:
-    case ftpGetAsync:
-      // The panel and its timer go on to the next file of the folder.
-      if (request == ftpGetAsync) {
-        Transferring = false;
-        if (!notOpened) ++b.Done;
-      }
-      if (cancelled_ || b.Cancelled) {
-        StopBatch("");
-      } else if (PrepareNextBatchDownload()) {
-        Ftp1->SizeAsync();
-      } else if (batch_ && !batch_->Ending) {
-        ResetTransferPanel();
-        NextBatchDownloadDir();
-      }
-      break;
-    case ftpSizeAsync:
-      if (TakeDownloadSize(error)) StartDownload();
-      break;
-    case ftpRqAbort:
-      RequestAborted();
-      break;
-    default:
-      break;
-  }
-}
-
-void TFormMdi::BatchDelete() {
-  if (!CanStartCommand()) return;
-  TListItem* item = RemoteDirs->Selected();
-  if (!item) return;
-  const TDirItemData* data = TDirParser::ItemData(item);
-  bool up = data ? data->Kind == dekUp : item->Caption() == "..";
-  bool link = data && data->Kind == dekLink;
-  String name = RowName(item);
-  if (!AskYesNo("Are you sure you want to delete all files and sub-directories from the server?", "Continue?")) return;
-  if (up) {
-    InfoBox("You can not delete the up directory symbol!", "Come on now...");
-    return;
-  }
-  if (!CanStartCommand()) return;
-  if (!SendableName(name)) {
-    AddLog("Error: Not deleted: \"" + name + "\": the name cannot be sent");
-    return;
-  }
-  String target = JoinRemote(CurrentDir, name);
-  AddLog("Initiating batch delete operation");
-  BatchDirs->Clear();
-  BatchFiles->Clear();
-  BatchBase = target;
-  BatchStartDir = CurrentDir;
-  batch_ = std::make_unique<TBatchRun>();
-  batch_->Kind = TBatchRun::bkDelete;
-  batch_->Parser = ConnectionParserKind(ServerType);
-  cancelled_ = false;
-  BeginBusy();
-  CancelB->OnClick = {this, &TFormMdi::BatchCancelClick};
-  Ftp1->OnRequestDone = {this, &TFormMdi::BatchDeleteRequestDone};
-  if (link) {
-    // A link goes itself; what it points to stays.
-    batch_->LinkOnly = true;
-    Ftp1->SetHostFileName(name);
-    Ftp1->DeleAsync();
-    return;
-  }
-  batch_->Stack.push_back({target, String(), 0});
-  NextBatchDeleteDir();
-}
-
-bool TFormMdi::PrepareNextBatchDelete() {
-  TBatchRun& b = *batch_;
-  CancelB->OnClick = {this, &TFormMdi::BatchCancelClick};
-  Ftp1->Tag = static_cast<int>(b.Files.size());
-  if (b.Files.empty()) return false;
-  Transferring = false;
-  String name = b.Files.front().Name;
-  b.Files.pop_front();
-  if (BatchFiles->Count() > 0) BatchFiles->Delete(0);
-  Ftp1->SetHostFileName(name);
-  TransferFile->SetCaption("Deleting: " + JoinRemote(b.Current.Remote, name));
-  ShowDeleteCount();
-  return true;
-}
-
-bool TFormMdi::PrepareNextRemoveDir() {
-  TBatchRun& b = *batch_;
-  String base = BatchBase + "/";
-  while (!b.Remove.empty()) {
-    Ftp1->Tag = static_cast<int>(b.Remove.size());
-    String path = b.Remove.back();
-    b.Remove.pop_back();
-    // Only the tree chosen, whatever the walk met.
-    if (path != BatchBase && path.compare(0, base.size(), base) != 0) continue;
-    Transferring = false;
-    Ftp1->SetHostFileName(path);
-    TransferFile->SetCaption("Deleting: " + path);
-    ShowDeleteCount();
-    return true;
-  }
-  Ftp1->Tag = 0;
-  return false;
-}
-
-void TFormMdi::NextBatchDeleteDir() {
-  TBatchRun& b = *batch_;
-  if (b.Cancelled) {
-    StopBatch("");
-    return;
-  }
-  if (EnterNextBatchDir()) return;
-  // Out of the tree, then its directories, the last visited first.
-  b.Removing = true;
-  b.Remove = b.Visited;
-  Ftp1->SetHostDirName(BatchStartDir);
-  Ftp1->CwdAsync();
-}
-
-void TFormMdi::BatchDeleteRequestDone(TObject*, TFtpRequest request, WORD error) {
-  if (!batch_) return;
-  TBatchRun& b = *batch_;
-  if (error != 0) {
-    StopBatch(Ftp1->ErrorMessage());
-    return;
-  }
-  switch (request) {
-    case ftpCwdAsync:
-      if (!b.Removing) {
-        Ftp1->PwdAsync();
-      } else if (PrepareNextRemoveDir()) {
-        Ftp1->RmdAsync();
-      } else {
-        AddLog("Completed batch delete operation");
-        FinishBatch();
-      }
-      break;
-    case ftpPwdAsync:
-      if (!BatchPwdMatches()) break;
-      RememberCurrentDir();
-      b.Seen.insert(b.Current.Remote);
-      b.Visited.push_back(b.Current.Remote);
-      BatchDirs->Add(b.Current.Remote);
-      ListAsync();
-      break;
-    case ftpDirAsync:
-      b.WaitingRows = true;
-      ParseListing();
-      break;
-    case ftpDeleAsync:
-      Transferring = false;
-      ++b.Done;
-      if (b.LinkOnly) {
-        AddLog("Completed batch delete operation");
-        FinishBatch();
-      } else if (b.Cancelled) {
-        StopBatch("");
-      } else if (PrepareNextBatchDelete()) {
-        Ftp1->DeleAsync();
-      } else {
-        NextBatchDeleteDir();
-      }
-      break;
-    case ftpRmdAsync:
-      Transferring = false;
-      ++b.Folders;
-      if (b.Cancelled) {
-        StopBatch("");
-      } else if (PrepareNextRemoveDir()) {
-        Ftp1->RmdAsync();
-      } else {
-        AddLog("Completed batch delete operation");
-        FinishBatch();
-      }
-      break;
-    case ftpRqAbort:
-      RequestAborted();
-      break;
-    default:
-      break;
-  }
-}
-
-String TFormMdi::BatchCount() const {
-  if (!batch_) return String();
-  const TBatchRun& b = *batch_;
-  switch (b.Kind) {
-    case TBatchRun::bkUpload:
-      return "   (file " + IntToStr(b.Done + b.Skipped + 1) + " of " + IntToStr(b.Total) + ")";
-    case TBatchRun::bkDownload:
-      return "   (" + IntToStr(b.Done) + " files, " + IntToStr(b.Folders) + " folders so far)";
-    case TBatchRun::bkDelete:
-      break;
-  }
-  return String();
-}
-
-void TFormMdi::ShowDeleteCount() {
-  if (batch_) AsFile->SetCaption("Files removed: " + IntToStr(batch_->Done));
-}
-
-void TFormMdi::BatchCancelClick(TObject* sender) {
-  if (!batch_) {
-    CancelBClick(sender);
-    return;
-  }
-  // Only the listing is left once the batch ends.
-  if (batch_->Ending) return;
-  // The batch stops once the command now running is answered.
-  batch_->Cancelled = true;
-  if (Transferring) {
-    CancelTransfer(sender);
-    return;
-  }
-  SizeSpeed->SetCaption("Cancelling...");
-}
-
-void TFormMdi::NoteBatchStop(const String& error) {
-  TBatchRun& b = *batch_;
-  b.Stopped = error.empty() ? String("cancelled") : error;
-  if (!b.Walks()) return;
-  if (b.Removing)
-    b.Where = Ftp1->HostFileName();
-  else if (Transferring)
-    b.Where = JoinRemote(b.Current.Remote, Ftp1->HostFileName());
-  else
-    b.Where = b.Current.Remote;
-  // The walk's own errors name the place already.
-  if (!error.empty() && error.find(b.Where) != String::npos) b.Where.clear();
-}
-
-void TFormMdi::StopBatch(const String& error) {
-  TBatchRun& b = *batch_;
-  if (b.Ending) return;
-  b.Ending = true;
-  NoteBatchStop(error);
-  if (!error.empty()) AddLog("Error: " + error);
-  String what;
-  switch (b.Kind) {
-    case TBatchRun::bkUpload:
-      what = "Batch upload " + String(error.empty() ? "cancelled" : "stopped") + ": " + IntToStr(b.Done) + " of " +
-             IntToStr(b.Total) + " files uploaded, " + IntToStr(b.Skipped) + " skipped";
-      break;
-    case TBatchRun::bkDownload:
-      what = "Batch download " + String(error.empty() ? "cancelled" : "stopped") + ": " + IntToStr(b.Done) +
-             " files in " + IntToStr(b.Folders) + " folders downloaded, " + IntToStr(b.Skipped) + " skipped";
-      break;
-    case TBatchRun::bkDelete:
-      what = "Batch delete " + String(error.empty() ? "cancelled" : "stopped") + ": " + IntToStr(b.Done) +
-             " files deleted, " + IntToStr(b.Folders) + " directories removed";
-      break;
-  }
-  AddLog(what);
-  if (!b.Incomplete.empty()) AddLog("Incomplete file: " + b.Incomplete);
-  if (!Ftp1->GetConnected()) {
-    String message = Ftp1->ErrorMessage();
-    String caption = BatchCaption(b), summary = BatchSummary(b);
-    RequestFailed(message.empty() ? String("Disconnected") : message);
-    if (TConnectionHost* host = host_) host->LocalFilesChanged();
-    InfoBox(summary, caption);
-    return;
-  }
-  b.Ending = false;
-  FinishBatch();
-}
-
-void TFormMdi::FinishBatch() {
-  TBatchRun& b = *batch_;
-  b.Ending = true;
-  Transferring = false;
-  // A cancel that no transfer took must not stop the listing.
-  CancelRequested = false;
-  Timer1->SetEnabled(false);
-  Ftp1->OnRequestDone = {this, &TFormMdi::BatchEndRequestDone};
-  // An upload never left the start; a delete is back there for its removals.
-  if (b.Kind == TBatchRun::bkUpload || b.Removing || b.LinkOnly) {
-    Ftp1->PwdAsync();
-    return;
-  }
-  Ftp1->SetHostDirName(BatchStartDir);
-  Ftp1->CwdAsync();
-}
-
-String TFormMdi::BatchCaption(const TBatchRun& run) {
-  switch (run.Kind) {
-    case TBatchRun::bkUpload:
-      return "Batch Upload";
-    case TBatchRun::bkDownload:
-      return "Batch Download";
-    case TBatchRun::bkDelete:
-      break;
-  }
-  return "Batch Delete";
-}
-
-String TFormMdi::BatchSummary(const TBatchRun& run) {
-  if (run.Stopped.empty() && run.Skipped == 0) return String();
-  String kind, done;
-  switch (run.Kind) {
-    case TBatchRun::bkUpload:
-      kind = "upload";
-      done = IntToStr(run.Done) + " file(s) were uploaded.";
-      break;
-    case TBatchRun::bkDownload:
-      kind = "download";
-      done = IntToStr(run.Done) + " file(s) and " + IntToStr(run.Folders) + " folder(s) were downloaded.";
-      break;
-    case TBatchRun::bkDelete:
-      kind = "delete";
-      done = IntToStr(run.Done) + " file(s) were deleted and " + IntToStr(run.Folders) + " folder(s) removed.";
-      break;
-  }
-  String text;
-  if (run.Stopped == "cancelled")
-    text = "The batch " + kind + " was cancelled.\n\n";
-  else if (!run.Stopped.empty())
-    text = "The batch " + kind + " stopped" + (run.Where.empty() ? String() : " at " + run.Where) + ":\n" +
-           run.Stopped + "\n\n";
-  text += done;
-  if (run.Skipped > 0)
-    text += "\n" + IntToStr(run.Skipped) + " file(s) or folder(s) were not " +
-            (run.Kind == TBatchRun::bkDelete ? String("deleted") : kind + "ed") + ". The log names each of them.";
-  if (!run.Incomplete.empty()) text += "\nThe file " + run.Incomplete + " is incomplete.";
-  return text;
-}
-
-void TFormMdi::BatchEndRequestDone(TObject*, TFtpRequest request, WORD error) {
-  if (error != 0) {
-    String caption = batch_ ? BatchCaption(*batch_) : String();
-    String summary = batch_ ? BatchSummary(*batch_) : String();
-    RequestFailed(Ftp1->ErrorMessage());
-    if (!summary.empty()) InfoBox(summary, caption);
-    return;
-  }
-  switch (request) {
-    case ftpCwdAsync:
-      Ftp1->PwdAsync();
-      break;
-    case ftpPwdAsync:
-      RememberCurrentDir();
-      ListAsync();
-      break;
-    case ftpDirAsync: {
-      ParseListing();
-      std::unique_ptr<TBatchRun> run = std::move(batch_);
-      TConnectionHost* host = host_;
-      bool done = run && run->Stopped.empty();
-      if (done && run->Kind == TBatchRun::bkUpload)
-        AddLog("Completed batch upload operation" +
-               (run->Skipped > 0 ? " (" + IntToStr(run->Skipped) + " files skipped)" : String()));
-      if (done && run->Kind == TBatchRun::bkDownload) AddLog("Completed batch download operation");
-      ClearOperation();
-      ResetTransferPanel();
-      EndBusy();
-      if (run && run->Kind == TBatchRun::bkDownload && host) host->LocalFilesChanged();
-      // A run that stopped or left something out says so; a full one ends quietly.
-      if (String summary = run ? BatchSummary(*run) : String(); !summary.empty()) InfoBox(summary, BatchCaption(*run));
-      break;
-    }
-    case ftpRqAbort:
-      RequestAborted();
-      break;
-    default:
-      break;
-  }
 }
 
 // ---------------------------------------------------------------- drops

@@ -5,11 +5,14 @@
 // operations the main window routes to it. Every operation follows one
 // pattern: CanStartCommand, BeginBusy, Ftp1's request-done event set to the
 // operation's continuation, one request at a time, and an end in EndBusy
-// (or RequestFailed / RequestAborted).
+// (or RequestFailed / RequestAborted). The operations in files of their own
+// (the session, the command queue, raw and directory commands) ask the
+// window through TConnectionPort, which it implements; it holds the current
+// one and hands it Ftp1's request ends (OperationRequestDone).
 //
-// Listings are parsed away from the window's thread and the lists filled in
-// slices between messages, so that a folder of many entries never stops
-// the program from answering.
+// Listings are parsed away from the window's thread (TListingJob) and the
+// lists filled in slices between messages, so that a folder of many entries
+// never stops the program from answering.
 #pragma once
 
 #include <atomic>
@@ -20,7 +23,13 @@
 #include <optional>
 #include <thread>
 
+#include "application/connections/Batchrun.h"
+#include "application/connections/Connectionport.h"
+#include "application/connections/Connectiontexts.h"
+#include "application/connections/Listingjob.h"
 #include "application/connections/Parser2.h"
+#include "application/connections/Replacequestion.h"
+#include "application/connections/Session.h"
 #include "application/frame/Connectionhost.h"
 #include "classlib/Buttons.h"
 #include "classlib/Comctrls.h"
@@ -31,63 +40,14 @@
 #include "protocols/Ftpcli.h"
 #include "shellctl/Upttreelist.h"
 
-// ---------------------------------------------------------------- texts
-
-// A command the log and the status bar must not show: one that holds
-// "PASS", or whose first word is PASS or ACCT in any case.
-bool HidesPassword(const String& command);
-// The log line of a display message of the FTP client: a sent command
-// ("> USER x" gives "-->  USER x", a password "--> PASS (Password hidden)");
-// "" for every other message.
-String CommandLogLine(const String& display);
-// Status panel 1 while a command runs.
-String CommandStatusText(const String& command);
-
-// The transfer panel for done of total bytes (total unknown: knownTotal
-// false) tenths of a second after the file started.
-struct TProgressTexts {
-  String SizeSpeed, Timer, Percent;
-  int Position = 0;       // of the bar, 0..1000
-  bool Complete = false;  // the transfer is over: the panel stops
-};
-TProgressTexts ProgressTexts(int64_t done, int64_t total, bool knownTotal, int64_t tenths);
-// Kilobits per second of a rate in bytes per second, two decimals with the
-// locale's separators: 123456 gives "987.65".
-String KilobitsText(int64_t bytesPerSecond);
-
-// Why a remote name cannot become a local file name ("" when it can): a
-// character Windows refuses in names, a control character, "." or "..", a
-// device name, a name ending in a dot or blank.
-String UnsafeLocalNameReason(const String& name);
-// The local path of name in folder; false (with the reason) when the name
-// is unsafe or the path would not lie directly inside the folder.
-bool LocalPathIn(const String& folder, const String& name, String& path, String& reason);
-// The path with the folders after its drive replaced by "..." one by one
-// from the left, then the drive dropped, until width(result) <= maxWidth.
-String ShortenPath(const String& path, int maxWidth, const std::function<int(const String&)>& width);
-// A new empty file with the prefix "lst" in folder, or in the temp folder
-// when folder takes none; "" when neither does.
-String MakeListingFileIn(const String& folder);
-// The order of the remote names: ASCII letters folded, byte by byte, a
-// prefix first.
-int CompareRemoteNames(const String& a, const String& b);
-
 // The command line names a command that opens a data connection or sets
 // up the next one (RETR, STOR, STOU, APPE, LIST, NLST, MLSD, PASV, EPSV,
 // PORT, EPRT, REST; the first word, in any case): no typed line may send it.
 bool NeedsDataConnection(const String& line);
 
-// What a tick of the idle timer does, with the idle count after the tick:
-// the client ready (idle) or running a request, the settings TimeOutDisable,
-// KeepAlive and Noop (below 1: 120), and the client's time-out in seconds.
-enum TIdleTick { itNothing, itNoop, itReset, itTimeOut };
-TIdleTick IdleTick(bool ready, bool timeOutDisabled, bool keepAlive, int idle, int noop, int timeout);
-// The keep-alive interval of the setting Noop: below 1 counts as 120.
-int NoopSeconds(int setting);
-
 // ---------------------------------------------------------------- window
 
-class TFormMdi : public TForm, public TConnectionWindow {
+class TFormMdi : public TForm, public TConnectionWindow, private TConnectionPort {
  public:
   // host: what the window asks of the window that holds it (nullptr: none;
   // then there is no profile file and the popup menus stay empty).
@@ -140,9 +100,6 @@ class TFormMdi : public TForm, public TConnectionWindow {
   TOwned<TStringList> LogLines;
   TOwned<TStringList> UploadList;
   TOwned<TStringList> DownloadList;
-  TOwned<TStringList> DeleteList;
-  // The SITE CHMOD command lines still to send.
-  TOwned<TStringList> ChmodList;
   TOwned<TStringList> BatchDirs;
   TOwned<TStringList> BatchFiles;
   String BatchBase, BatchStartDir;
@@ -158,7 +115,6 @@ class TFormMdi : public TForm, public TConnectionWindow {
   bool KeepAliveOn = false;
   bool ConnectionLost = false;
   bool UploadAfterListing = false;
-  bool ShowListingAfter = false;
   bool RawStorPending = false;
 
   // ---- the main window's view of it
@@ -199,6 +155,8 @@ class TFormMdi : public TForm, public TConnectionWindow {
   void ChmodDir(const String& mode, bool asQuote) override;
   void SetViewStyle(TViewStyle style) override;
   const TStrings* LogLineList() override { return LogLines.get(); }
+  // The commands of the running command queue not sent yet.
+  int QueuedCommandCount() const;
   // ---- raw commands
   void SendQuote(const String& line) override;
   void SendCWD(const String& dir) override;
@@ -214,6 +172,8 @@ class TFormMdi : public TForm, public TConnectionWindow {
   void SendSIZE(const String& name) override;
   void SendSTAT() override;
   void SendQUIT() override;
+  // A raw LIST or NLST runs whose listing window is still to open.
+  bool ShowListingAfter() const;
   void HoldIdleCount(bool hold) override;
   // A question or input box for the window is open.
   bool IdleCountHeld() const { return held_ > 0; }
@@ -228,14 +188,14 @@ class TFormMdi : public TForm, public TConnectionWindow {
   // Appends to LogLines at once, to MemoInfo when the window next handles
   // its messages (at most every 100 ms while lines keep coming, and at
   // every EndBusy).
-  void AddLog(const String& text);
+  void AddLog(const String& text) override;
   // The waiting log lines to the memo, the waiting status texts to the host.
   void FlushLog();
   // Panel 0..2 of the host's status bar; the text reaches the host as the
   // log reaches the memo.
-  void SetStatus(int panel, const String& text);
-  void ResetTransferPanel();
-  void ClearRemoteLists();
+  void SetStatus(int panel, const String& text) override;
+  void ResetTransferPanel() override;
+  void ClearRemoteLists() override;
   String MakeListingFileName();
   // Starts the listing of ListingFile into both lists; the lists fill
   // between messages (ListingPending until they are full).
@@ -244,14 +204,16 @@ class TFormMdi : public TForm, public TConnectionWindow {
   // Shows ListingFile's text in the directory information window, modally.
   void ShowListingWindow();
   void RememberCurrentDir();
-  void RequestFailed(const String& message);
+  void RequestFailed(const String& message) override;
   void RequestAborted();
-  void ConnectFailed(const String& message);
-  bool AskRelogin();
+  void ConnectFailed(const String& message) override;
+  bool AskRelogin() override;
   void LogWinsockInfo();
   void UploadFiles();
-  void PrepareNextUpload();
-  void PrepareNextDownload();
+  // The next file of the queue, the panel and the client set for it; false
+  // when none is left.
+  bool PrepareNextUpload();
+  bool PrepareNextDownload();
   void PrepareResumeUpload();
   // False when the remote name gives no local path (logged).
   bool PrepareResumeDownload();
@@ -260,8 +222,6 @@ class TFormMdi : public TForm, public TConnectionWindow {
   void ResumeDownloadSized();
   // A resume is asked for in ASCII mode: refused with a box.
   bool RefuseAsciiResume();
-  void PrepareNextDelete();
-  void PrepareNextChmod();
   // Sends NOOP (when send is set and the keep-alive is on); the idle count
   // starts again in every case.
   void SendKeepAlive(bool send);
@@ -283,14 +243,10 @@ class TFormMdi : public TForm, public TConnectionWindow {
   void Ftp1RequestDone(TObject* sender, TFtpRequest request, WORD error);
   void UploadRequestDone(TObject* sender, TFtpRequest request, WORD error);
   void DownloadRequestDone(TObject* sender, TFtpRequest request, WORD error);
-  void GeneralRequestDone(TObject* sender, TFtpRequest request, WORD error);
-  void DirInfoRequestDone(TObject* sender, TFtpRequest request, WORD error);
   void ResumeUploadRequestDone(TObject* sender, TFtpRequest request, WORD error);
   void ResumeDownloadRequestDone(TObject* sender, TFtpRequest request, WORD error);
-  void DeleteRequestDone(TObject* sender, TFtpRequest request, WORD error);
-  void ChmodRequestDone(TObject* sender, TFtpRequest request, WORD error);
-  void ChmodDirRequestDone(TObject* sender, TFtpRequest request, WORD error);
-  void NoopRequestDone(TObject* sender, TFtpRequest request, WORD error);
+  // The current operation's request ends.
+  void OperationRequestDone(TObject* sender, TFtpRequest request, WORD error);
   void RawCommandRequestDone(TObject* sender, TFtpRequest request, WORD error);
   void BatchUploadRequestDone(TObject* sender, TFtpRequest request, WORD error);
   void BatchDownloadRequestDone(TObject* sender, TFtpRequest request, WORD error);
@@ -347,9 +303,6 @@ class TFormMdi : public TForm, public TConnectionWindow {
   void Dispatch(TMessage& msg) override;
 
  private:
-  struct TListingJob;
-  class TListingTap;
-
   void BuildForm();
   void BuildMenus();
   TLabel* PanelLabel(TWinControl* parent, const char* name, int left, int top, int width);
@@ -382,24 +335,36 @@ class TFormMdi : public TForm, public TConnectionWindow {
   void EndCancelledTransfer(bool upload);
   void StartTransferType();
   // The window's boxes: the idle count stands still while one is open.
-  void InfoBox(const String& text, const String& caption);
-  void ErrorBox(const String& text, const String& caption);
-  bool AskYesNo(const String& text, const String& caption);
-  // Before a download writes the local file at path: asks when it exists,
-  // unless this operation's "Yes to all" was given (replaceAll_, reset as
-  // each operation starts). Several: the operation has more files, so the
-  // question offers "Yes to all". No logs the skip.
-  enum TReplaceAnswer { raReplace, raSkip, raCancel };
-  TReplaceAnswer AskReplaceLocal(const String& path, bool several);
+  void InfoBox(const String& text, const String& caption) override;
+  void ErrorBox(const String& text, const String& caption) override;
+  bool AskYesNo(const String& text, const String& caption) override;
+  // Before a download writes the local file at path: the replace question
+  // (reset as each operation starts), the idle count held while it is open.
+  TReplaceAnswer AskReplaceLocal(const String& path, bool several) override;
+  // ---- the rest of the port of the operations
+  void SendRequest(TFtpRequest request, const String& argument, const String& to) override;
+  bool ClientConnected() override { return Ftp1->GetConnected(); }
+  String ClientError() override { return Ftp1->ErrorMessage(); }
+  int ClientReplyCode() override { return Ftp1->ReplyCode(); }
+  void EndOperation() override;
+  void ShowListing(bool whenFilled) override;
+  void AbortConnection() override;
+  void LoginListed() override;
+  void ConnectionAborted() override;
+  String LocalFolder() override;
+  void LocalFilesChanged() override;
+  std::vector<String> SelectedFileNames() override;
+  void ListAgain() override;
+  bool ListingStep(TFtpRequest request) override { return ListingEndStep(request); }
+  TConnectionPort* Port() { return this; }
+  // Makes op the current operation and starts it (the window is busy).
+  void StartOperation(std::shared_ptr<TConnectionOperation> op);
   // The selected row of the folder list, nullptr with none or the ".." row.
   TListItem* SelectedDirItem() const;
   // The name of a row (a link's without " -> target").
   static String RowName(TListItem* item);
   // A row of either list has this name.
   bool Listed(const String& name) const;
-  // After a failed DELE or SITE CHMOD that followed done ones: the lists
-  // are read again.
-  bool ListAgainAfterFailure();
   // The steps the directory operations end with (PWD, LIST, the listing,
   // or the abort's end); false for any other request.
   bool ListingEndStep(TFtpRequest request);
@@ -409,19 +374,21 @@ class TFormMdi : public TForm, public TConnectionWindow {
   // ---- raw commands
   // Starts a raw command: false when none may start now.
   bool StartRawCommand();
+  // Starts a raw command of the request (see TRawCommand).
+  void SendRaw(TFtpRequest request, const String& argument);
   // Sends a command line through the quote request.
   void SendRawLine(const String& line);
   void SendRawListing(bool names);
   // The local folder of a raw transfer ("" after telling there is none).
   String RawTransferFolder();
 
-  // ---- batch
-  struct TBatchRun;
+  // ---- batch (the walks: Batchwalk.cpp; the run's state and texts: Batchrun.h)
   // The local files and folders of folder, in BatchFiles and BatchDirs.
   void CollectLocalTree(const String& folder, int depth);
   // The remote path of a local entry below BatchBase.
   String ToRemotePath(const String& path) const;
-  void PrepareNextBatchDir();
+  // MKD of the next folder of an upload; false when none is left.
+  bool PrepareNextBatchDir();
   // False when no file is left.
   bool PrepareNextBatchFile();
   // CWD to the next directory of the walk; false when none is left.
@@ -442,10 +409,6 @@ class TFormMdi : public TForm, public TConnectionWindow {
   // Ends the run: a stop (error text, or a cancel with ""), or done.
   void StopBatch(const String& error);
   void FinishBatch();
-  // The caption of a run's end box, and its text: what was done, what was
-  // left out, where and why it stopped ("" for a run done in full).
-  static String BatchCaption(const TBatchRun& run);
-  static String BatchSummary(const TBatchRun& run);
   // The panel's count of an upload or download batch ("" otherwise), after
   // the target; the count of a delete.
   String BatchCount() const;
@@ -462,11 +425,13 @@ class TFormMdi : public TForm, public TConnectionWindow {
   void RemoteDirsDrawDropRow(TObject* sender, TPTCustomDraw* cd, TListItem* item);
 
   TConnectionHost* host_;
+  // The login chain, and every request end no operation holds.
+  TSession session_{this};
   bool busy_ = false;
   // Boxes for the window now open.
   int held_ = 0;
-  // Commands of the running DELE or CHMOD queue that the server took.
-  int queueDone_ = 0;
+  // The operation running (from its start to its end).
+  std::shared_ptr<TConnectionOperation> operation_;
   // A 500 reply came: a close by the server now means the connection was lost.
   bool saw500_ = false;
   // The user cancelled the running transfer: no further file of it starts.
@@ -477,7 +442,7 @@ class TFormMdi : public TForm, public TConnectionWindow {
   // The download's folder and the listing's size of each queued name
   // (-1: none), in step with DownloadList.
   String downloadFolder_;
-  bool replaceAll_ = false;
+  TReplaceQuestion replaceQuestion_;
   bool severalDownloads_ = false;
   std::deque<int64_t> downloadSizes_;
   int64_t listingSize_ = -1;

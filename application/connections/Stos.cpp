@@ -1,6 +1,6 @@
 #include "Stos.h"
 
-#include "application/connections/Child.h"
+#include "application/connections/Connectiontexts.h"
 #include "application/frame/Formplacement.h"
 #include "application/frame/Frameservices.h"
 #include "application/frame/Profiles.h"

@@ -208,7 +208,7 @@ TEST_F(ChildRaw, ListAndNlstShowWhatTheServerSent) {
     EXPECT_EQ(filesWhenShown, (std::vector<String>{"a.bin", "b.txt"}));
     EXPECT_EQ(ReadFileBytes(child->ListingFile), r.shown);
     EXPECT_EQ(ReadFileBytes(local + "\\a.bin"), "abcde");
-    EXPECT_FALSE(child->ShowListingAfter);
+    EXPECT_FALSE(child->ShowListingAfter());
   }
   EXPECT_TRUE(LogLinesStarting(child, "Error: ").empty());
   EXPECT_TRUE(host.Boxes.empty());

@@ -390,8 +390,7 @@ TEST_F(ChildRemote, FolderAndFileOperations) {
     ASSERT_TRUE(WaitUntil([&] { return Sent().size() >= r.sent.size(); }, 10000)) << ::testing::PrintToString(Sent());
     ASSERT_TRUE(WaitIdle(child));
     EXPECT_EQ(Sent(), r.sent);
-    EXPECT_EQ(child->ChmodList->Count(), 0);
-    EXPECT_EQ(child->DeleteList->Count(), 0);
+    EXPECT_EQ(child->QueuedCommandCount(), 0);
   }
   EXPECT_TRUE(LogLinesStarting(child, "Error: ").empty());
   EXPECT_EQ(BoxCaptions(), (std::vector<String>{"Delete Files?"}));
@@ -451,8 +450,7 @@ TEST_F(ChildRemote, ErrorsEndTheOperation) {
     EXPECT_EQ(Captions(child->RemoteFiles), (std::vector<String>{"a.txt", "b.txt", "c.txt"}));
     EXPECT_TRUE(child->Connected());
     EXPECT_FALSE(child->Busy());
-    EXPECT_EQ(child->DeleteList->Count(), 0);
-    EXPECT_EQ(child->ChmodList->Count(), 0);
+    EXPECT_EQ(child->QueuedCommandCount(), 0);
     form->CloseAllChildren();
   }
 }
@@ -558,7 +556,7 @@ TEST_F(ChildRemote, NothingSent) {
     EXPECT_EQ(Sent(), std::vector<String>());
     EXPECT_EQ(BoxCaptions(), r.boxes);
     EXPECT_FALSE(child->Busy());
-    EXPECT_EQ(child->DeleteList->Count(), 0);
+    EXPECT_EQ(child->QueuedCommandCount(), 0);
     EXPECT_EQ(child->IdleCountHeld(), false);
   }
   // The texts of the boxes.
