@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "support/Benchwin.h"
@@ -170,4 +171,29 @@ TEST(Input, DragIsSeenByTheWindowThatCapturesTheMouse) {
   EXPECT_EQ(moves.back().x, 520);
   for (size_t i = 1; i < moves.size(); ++i) EXPECT_GE(moves[i].x, moves[i - 1].x) << "move " << i << " went back";
   EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST(Input, TheCursorStaysWhereTheInputLeftItOnceItRests) {
+  TPlainWindow w("Bench rest", 100, 100, 400, 300);
+  w.Show();
+  struct {
+    const char* what;
+    std::function<::testing::AssertionResult()> input;
+    POINT at;  // client point of w
+  } rows[] = {
+      {"a move", [&] { return MoveTo(ClientPoint(w.Handle(), 30, 40)); }, {30, 40}},
+      {"a click where it is", [&] { return Click(w.Handle(), POINT{30, 40}); }, {30, 40}},
+      {"a drag", [&] { return Drag(w.Handle(), POINT{50, 60}, POINT{250, 160}, 4); }, {250, 160}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    ASSERT_TRUE(row.input());
+    // Once the cursor has rested for 100 ms, Wine reads it back from the
+    // display's pointer: the rest is what is tested.
+    PumpFor(250);
+    POINT c{}, want = ClientPoint(w.Handle(), row.at.x, row.at.y);
+    ASSERT_TRUE(GetCursorPos(&c));
+    EXPECT_EQ(c.x, want.x);
+    EXPECT_EQ(c.y, want.y);
+  }
 }
