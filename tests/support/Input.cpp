@@ -118,6 +118,13 @@ bool CursorAt(POINT p) {
   return GetCursorPos(&c) && c.x == p.x && c.y == p.y;
 }
 
+// A key of the keyboard (not a mouse button) is down.
+bool KeyHeld() {
+  for (int vk = VK_BACK; vk <= 0xFE; ++vk)
+    if (GetAsyncKeyState(vk) & 0x8000) return true;
+  return false;
+}
+
 // Wine keeps the cursor twice: its own, where input goes, and the display's
 // pointer, which GetCursorPos reads back once the cursor has rested for
 // 100 ms. A move injected while a low-level hook runs (the echo filter) takes
@@ -126,9 +133,12 @@ bool CursorAt(POINT p) {
 // program's, the settling below) and every move the display reports (a
 // window mapped or unmapped under the pointer) would put the cursor back
 // there. SetCursorPos moves the display's pointer too; the injected move
-// after it is the input that hooks and the program see.
+// after it is the input that hooks and the program see. But as the display's
+// pointer crosses its windows, Wine takes the keys' state from the display's
+// keyboard, where the keys held by this input are up: while one is held (Ctrl
+// in a drag), the display's pointer stays.
 TResult SendMove(POINT p) {
-  SetCursorPos(p.x, p.y);
+  if (!KeyHeld()) SetCursorPos(p.x, p.y);
   return SendEvents({AbsoluteMove(p)}, "move");
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -196,4 +197,25 @@ TEST(Input, TheCursorStaysWhereTheInputLeftItOnceItRests) {
     EXPECT_EQ(c.x, want.x);
     EXPECT_EQ(c.y, want.y);
   }
+}
+
+TEST(Input, AKeyHeldInAGestureStaysDownWhileTheMouseGoesToAnotherWindow) {
+  std::vector<bool> ctrl;  // MK_CONTROL of b's moves
+  TPlainWindow a("Bench held A", 100, 100, 300, 200);
+  TPlainWindow b("Bench held B", 500, 100, 300, 200, [&](HWND, UINT m, WPARAM wp, LPARAM, LRESULT&) {
+    if (m == WM_MOUSEMOVE) ctrl.push_back((wp & MK_CONTROL) != 0);
+    return false;
+  });
+  b.Show();
+  a.Show();
+  POINT inB = ClientPoint(b.Handle(), 150, 100);
+  ScreenToClient(a.Handle(), &inB);
+  ASSERT_TRUE(Gesture(a.Handle(), {{TGestureStep::Move, {150, 100}},
+                                   {TGestureStep::KeyDown, {}, VK_CONTROL},
+                                   {TGestureStep::Move, inB},
+                                   {TGestureStep::Move, {inB.x + 20, inB.y + 10}},
+                                   {TGestureStep::KeyUp, {}, VK_CONTROL}}));
+  ASSERT_FALSE(ctrl.empty());
+  EXPECT_EQ(std::count(ctrl.begin(), ctrl.end(), false), 0);
+  EXPECT_FALSE(GetAsyncKeyState(VK_CONTROL) & 0x8000);
 }
