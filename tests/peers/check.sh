@@ -71,11 +71,12 @@ check "http large body" sha "$work/large.bin" "$(cut -d' ' -f1 "$peers/nginx/www
 # --- tinyproxy
 proxy=http://127.0.0.1:$PORT_HTTP_PROXY
 check "proxy GET" same "Hello from nginx" c -0 --proxy "$proxy" "$http/index.html"
-# talk PORT TEXT: sends TEXT to 127.0.0.1:PORT and prints all it answers.
+# talk PORT TEXT [ADDRESS]: sends TEXT to ADDRESS:PORT (127.0.0.1:PORT) and
+# prints all it answers.
 talk() {
   /usr/bin/python3 - "$@" <<'PY'
 import socket, sys
-s = socket.create_connection(("127.0.0.1", int(sys.argv[1])), timeout=10)
+s = socket.create_connection((sys.argv[3] if len(sys.argv) > 3 else "127.0.0.1", int(sys.argv[1])), timeout=10)
 s.sendall(sys.argv[2].encode())
 data = b""
 while chunk := s.recv(4096):
@@ -140,9 +141,9 @@ check "dns LOC" same $'rcode 0 aa=1\nLOC 0033255389172dd070be15f000988d20' dns l
 check "dns NXDOMAIN" same 'rcode 3 aa=0' dns none.nembra.test A
 
 # --- finger
-check "finger all users" has "nembrafinger  Nembra Finger" talk "$PORT_FINGER" $'\r\n'
-check "finger one user" has "Login: nembrafinger" talk "$PORT_FINGER" $'nembrafinger\r\n'
-check "finger no such user" has "finger: nosuchuser: no such user." talk "$PORT_FINGER" $'nosuchuser\r\n'
+check "finger all users" has "nembrafinger  Nembra Finger" talk "$PORT_FINGER" $'\r\n' "$FINGER_HOST"
+check "finger one user" has "Login: nembrafinger" talk "$PORT_FINGER" $'nembrafinger\r\n' "$FINGER_HOST"
+check "finger no such user" has "finger: nosuchuser: no such user." talk "$PORT_FINGER" $'nosuchuser\r\n' "$FINGER_HOST"
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -10,15 +10,16 @@ export PATH=/usr/sbin:/usr/bin:/sbin:/bin:$PATH
 PEER_VIEW=/run/nembra-peer
 mkdir -p -m 755 "$PEER_VIEW"
 
-# wait_port PORT [tcp|udp]: waits up to 10 s for a listener on 127.0.0.1:PORT.
+# wait_port PORT [tcp|udp] [ADDRESS]: waits up to 10 s for a listener on
+# ADDRESS:PORT (127.0.0.1 by default; a listener on every address counts).
 wait_port() {
-  local port=$1 proto=${2:-tcp} flag=-ltn
+  local port=$1 proto=${2:-tcp} address=${3:-127.0.0.1} flag=-ltn
   [ "$proto" = udp ] && flag=-lun
   for _ in $(seq 1 200); do
-    ss $flag 2>/dev/null | awk '{print $4}' | grep -qE "(127\.0\.0\.1|0\.0\.0\.0|\*|\[::\]):$port\$" && return 0
+    ss $flag 2>/dev/null | awk '{print $4}' | grep -qE "(${address//./\\.}|0\.0\.0\.0|\*|\[::\]):$port\$" && return 0
     sleep 0.05
   done
-  echo "nothing listens on $proto port $port" >&2
+  echo "nothing listens on $proto port $address:$port" >&2
   return 1
 }
 

@@ -1,4 +1,5 @@
-// The finger client against efingerd on 127.0.0.1:79, and its failures.
+// The finger client against efingerd on the build tree's finger address
+// (FingerHost), and its failures.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -42,16 +43,16 @@ struct TFree {
 }  // namespace
 
 TEST(FingerCli, QueriesAgainstEfingerd) {
+  const String at = "@" + FingerHost(fhEfingerd);
   struct {
-    const char* query;
+    String query;
     String want;
   } cases[] = {
       // No user: the list of users.
-      {"@127.0.0.1",
-       "Login         Name\r\nnembrafinger  Nembra Finger\r\nnembraftp     Nembra FTP test\r\n\r\n"},
-      {"nembrafinger@127.0.0.1",
+      {at, "Login         Name\r\nnembrafinger  Nembra Finger\r\nnembraftp     Nembra FTP test\r\n\r\n"},
+      {"nembrafinger" + at,
        "Nembra Finger\r\nLogin: nembrafinger\r\nName: Nembra Finger\r\nPlan: Testing Nembra's finger client.\r\n\r\n"},
-      {"nosuchuser@127.0.0.1", "finger: nosuchuser: no such user.\r\n\r\n"},
+      {"nosuchuser" + at, "finger: nosuchuser: no such user.\r\n\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.query);
@@ -117,7 +118,7 @@ TEST(FingerCli, AbortDuringLookup) {
   EXPECT_TRUE(run.Connected.empty());
 
   // The next query starts afresh.
-  f->SetQuery("@127.0.0.1");
+  f->SetQuery("@" + FingerHost(fhEfingerd));
   f->StartQuery();
   ASSERT_TRUE(WaitFor([&] { return run.Done.size() == 2; }));
   EXPECT_EQ(run.Done[1], 0);

@@ -35,8 +35,16 @@ inline String PeerPortStr(TPeerPort peer) { return IntToStr(PeerPort(peer)); }
 inline int PeerPasvMin(TPeerPort ftp) { return PeerPort(ppHttp) + 100 + (ftp - ppVsftpd) * 100; }
 inline int PeerPasvMax(TPeerPort ftp) { return PeerPasvMin(ftp) + 99; }
 
-// efingerd answers on the finger port itself.
+// efingerd answers on the finger port itself, one for the whole machine: each
+// build tree has loopback addresses of its own for it, from its base
+// (tests/peers/ports.sh): efingerd's, one where nothing listens, and the one
+// for a test's scripted servers.
 inline constexpr int kFingerPort = 79;
+enum TFingerHost { fhEfingerd = 79, fhNobody = 80, fhScripted = 81 };
+inline String FingerHost(TFingerHost host) {
+  int base = PeerPort(ppHttp);
+  return "127." + IntToStr(static_cast<int>(host)) + "." + IntToStr((base >> 8) & 255) + "." + IntToStr(base & 255);
+}
 
 // Accounts.
 inline constexpr const char* kFtpUser = "nembraftp";  // vsftpd, pure-ftpd, proftpd

@@ -1,11 +1,12 @@
-// The finger tool against efingerd (127.0.0.1:79), a port nobody listens on
-// (127.0.0.2:79) and scripted servers on 127.0.0.3:79.
+// The finger tool against efingerd, a finger port nobody listens on and
+// scripted servers, each on the build tree's own address (FingerHost).
 #include <atomic>
 
 #include "Toolstest.h"
 #include "application/tools/Fingerclient.h"
 #include "support/Input.h"
 #include "support/Modal.h"
+#include "support/Peers.h"
 #include "support/Scriptedpeer.h"
 #include "support/Screenshot.h"
 #include "support/Testutil.h"
@@ -13,7 +14,7 @@
 
 namespace {
 
-const char kScriptedHost[] = "127.0.0.3";
+const String kScriptedHost = FingerHost(fhScripted);
 
 class FingerTool : public ::testing::Test {
  protected:
@@ -63,7 +64,7 @@ TEST_F(FingerTool, AddTextTurnsEachCrAndLfIntoALineBreak) {
 
 TEST_F(FingerTool, AnswerOfEfingerd) {
   ShowForm();
-  Query("nembrafinger@127.0.0.1");
+  Query("nembrafinger@" + FingerHost(fhEfingerd));
   EXPECT_EQ(MemoLines(form->Memo1),
             (std::vector<String>{"Started...", "Connected to host...", "Nembra Finger", "", "Login: nembrafinger", "",
                                  "Name: Nembra Finger", "", "Plan: Testing Nembra's finger client.", "", "", "", "",
@@ -75,10 +76,10 @@ TEST_F(FingerTool, AnswerOfEfingerd) {
 TEST_F(FingerTool, FailuresAreTold) {
   ShowForm();
   const struct {
-    const char* query;
+    String query;
     const char* text;
   } cases[] = {
-      {"@127.0.0.2", "No finger service available."},
+      {"@" + FingerHost(fhNobody), "No finger service available."},
       {"someone@nembra.invalid", "Host not found."},
       // Refused inside the call that starts the query.
       {"someone@224.0.0.1", "Error #10051"},
