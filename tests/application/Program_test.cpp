@@ -136,9 +136,10 @@ TEST(Program, SecondStartShowsTheBoxAndRestoresTheFirst) {
     EXPECT_EQ(modal.Seen()[0].Text(), "Nembra is already running!");
     EXPECT_EQ(b.ExitCode(), 0u);
   }
-  // The first comes back as it was, in front; it is the only one.
-  EXPECT_TRUE(WaitUntil([&] { return !IsIconic(first); }, 5000));
-  EXPECT_TRUE(IsZoomed(first));
+  // The first comes back as it was, in front; it is the only one. (Wine
+  // takes the minimised state away before it gives the maximised one back.)
+  EXPECT_TRUE(WaitUntil([&] { return !IsIconic(first) && IsZoomed(first); }, 5000))
+      << "minimised " << IsIconic(first) << ", maximised " << IsZoomed(first);
   EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == first; }, 5000));
   EXPECT_EQ(MainWindows(), std::vector<HWND>{first});
   SaveScreenshot(first, "restored");
