@@ -451,6 +451,27 @@ TEST(Edit, SelectionCharCaseAndRecreation) {
 
 // ---------------------------------------------------------------- memos
 
+namespace {
+// What one window is sent: whole-text reads, and edits made while it shows
+// (each repaints it; Wine repaints an edit's scroll bars at every change,
+// slowly).
+struct TEditWatch {
+  static inline HWND Wnd = nullptr;
+  static inline int TextReads = 0, Edits = 0, ShownEdits = 0;
+  static LRESULT CALLBACK Proc(int code, WPARAM w, LPARAM l) {
+    const auto* c = reinterpret_cast<const CWPSTRUCT*>(l);
+    if (code == HC_ACTION && c->hwnd == Wnd) {
+      if (c->message == WM_GETTEXT) ++TextReads;
+      if (c->message == EM_REPLACESEL) {
+        ++Edits;
+        if (GetWindowLongA(Wnd, GWL_STYLE) & WS_VISIBLE) ++ShownEdits;
+      }
+    }
+    return CallNextHookEx(nullptr, code, w, l);
+  }
+};
+}  // namespace
+
 TEST(Memo, TakesMoreThanHundredKibAndKeepsTheEndInView) {
   TFormPtr f(new TTestForm("Memo log"));
   auto* m = f->Add<TMemo>(10, 10, 380, 200);
@@ -462,10 +483,17 @@ TEST(Memo, TakesMoreThanHundredKibAndKeepsTheEndInView) {
   TStringList lines;
   for (int i = 0; i < 1000; ++i) lines.Add(Format("%.4d ", i) + tail);
   m->Lines()->Assign(&lines);
-  // Appending goes to the end and shows it.
-  DWORD start = GetTickCount();
+  // Appending goes to the end and shows it, with neither the whole text
+  // read again nor a repaint at each line.
+  TEditWatch::Wnd = m->Handle();
+  HHOOK watch = SetWindowsHookExA(WH_CALLWNDPROC, TEditWatch::Proc, nullptr, GetCurrentThreadId());
+  ASSERT_NE(watch, nullptr);
   for (int i = 1000; i < 1203; ++i) m->Lines()->Add(Format("%.4d ", i) + tail);
-  EXPECT_LT(GetTickCount() - start, 3000u);
+  UnhookWindowsHookEx(watch);
+  EXPECT_EQ(TEditWatch::Edits, 203);
+  EXPECT_LE(TEditWatch::TextReads, 1);  // the assigned text, split once
+  EXPECT_EQ(TEditWatch::ShownEdits, 0);
+  EXPECT_TRUE(IsWindowVisible(m->Handle()));
   ProcessQueuedMessages();
   SaveScreenshot(f->Handle());
   EXPECT_GT(GetWindowTextLengthA(m->Handle()), 100 * 1024);
