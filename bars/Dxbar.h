@@ -200,6 +200,29 @@ TdxBarManager* GetBarManagerByForm(TCustomForm* form);
 // active main form).
 bool dxBarFormIsActive(TCustomForm* form);
 void dxBarDesignerModified(TdxBarManager* barManager);
+
+// The form designer that edits a form's bars while its manager is
+// designing; a running program has none.
+class TdxBarDesigner {
+ public:
+  virtual ~TdxBarDesigner() = default;
+  // The manager's form changed.
+  virtual void Modified(TdxBarManager* manager) {}
+  // Shows a manager, bar, item or group as the designer's selection.
+  virtual void SelectComponent(TPersistent* component) {}
+  // The designer's selection (none).
+  virtual TPersistent* Selection() { return nullptr; }
+  // Deletes a component of the designed form.
+  virtual void DeleteComponent(TComponent* component) { component->Free(); }
+};
+TdxBarDesigner* dxBarDesigner();
+// Installs a designer (null: none) and returns the one it replaces.
+TdxBarDesigner* dxBarSetDesigner(TdxBarDesigner* designer);
+// What the designing parts tell the designer: nothing without one; a
+// component to delete is freed without one.
+void dxBarDesignerSelect(TPersistent* component);
+TPersistent* dxBarDesignerSelection();
+void dxBarDesignerDelete(TComponent* component);
 TdxBarItemVisible VisibleTodxBarVisible(bool value);
 // Items the library makes for its own popups; each leaves the list when freed.
 void AddInternalItem(TdxBarItem* item);
@@ -1460,6 +1483,10 @@ class TdxBarManager : public TComponent {
   // State.
   bool IsCustomizing() const { return customizing_ || designing_; }
   bool IsDesigning() const { return designing_; }
+  // A form designer opens (or leaves) the manager's form: the form and its
+  // components turn designing and the bar windows show every link. The
+  // program never calls it.
+  void SetDesigning(bool value);
   bool Flat() const { return style_ == bmsFlat; }
   int RealLargeButtonArrowWidth() const { return largeButtonArrowWidth_ - (Flat() ? 1 : 0); }
   int DockControlCount() const { return static_cast<int>(dockControls_.size()); }
@@ -1662,6 +1689,8 @@ class TdxBarManager : public TComponent {
   void Merge(HWND wnd, bool activate, bool skipMerge, bool keepLocked);
   void SetChildBarVisible(TdxBar* childBar, bool visible);
   void ShowHelp(HWND wnd, const HELPINFO* info);
+  // The bar windows show the links of the mode change makes.
+  void SwitchMode(const std::function<void()>& change);
 
   bool formActive_ = false;
   HWND formWindow_ = nullptr;

@@ -132,6 +132,8 @@ TdxBarGroup::TdxBarGroup(TComponent* owner) : TComponent(owner) {}
 
 TdxBarGroup::~TdxBarGroup() {
   if (manager_) manager_->RemoveGroup(this);
+  // The Customize window's group lists let it go.
+  UpdateGroups();
 }
 
 TComponent* TdxBarGroup::GetParentComponent() const { return manager_; }

@@ -304,7 +304,8 @@ class TdxBarItemControl : public TObject {
   bool ImageExists();
   bool ImageIndexLinked();
   bool MousePressed();
-  bool ParentIsQuickCustControl() const { return false; }
+  // The control shows in the More Buttons window of a toolbar's mark.
+  bool ParentIsQuickCustControl() const;
   bool WantMouse() { return CanSelect() || CanClicked(); }
   // Controls that host a window (edits, combos) answer these: the hosted
   // window has the keyboard focus; the open drop-down window (none when

@@ -5,6 +5,7 @@
 
 #include "Dxbarcontrols.h"
 #include "customize/Dxbarcustform.h"
+#include "customize/Dxbarpopupmenued.h"
 
 namespace {
 
@@ -147,6 +148,9 @@ void TdxBarManager::DragAndDrop(TdxBarItem* item, TdxBarItemLink* link, std::opt
   auto moveStep = [&](TPoint p) {
     lastPoint = p;
     HWND w = WindowFromPointDeep(p);
+    // Over the sub-menu editor its menu opens again, to be dropped on.
+    if (TdxBarSubMenuEditor* editor = dxBarSubMenuEditor(); editor && editor->HandleAllocated() && w == editor->Handle())
+      editor->OpenMenu();
     TCustomdxBarControl* newTarget = nullptr;
     TCustomdxBarControl* under = BarWindowOf(w);
     if (under && under->BarManager() == this) {

@@ -6,6 +6,7 @@
 
 #include "Dxbarcontrols.h"
 #include "customize/Dxbarcustform.h"
+#include "customize/Dxbarpopupmenued.h"
 
 DX_BAR_ITEM_CLASS_IMPL(TSystemMenuSubItem)
 DX_BAR_CONTROL_CLASS_IMPL(TSystemMenuSubItemControl)
@@ -74,6 +75,11 @@ void TdxBarManager::MainFormWndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_WINDOWPOSCHANGED:
       if (customizing_ && customizingForm && lParam) customizingForm->UpdateVisibility(*reinterpret_cast<const WINDOWPOS*>(lParam));
+      if (TdxBarSubMenuEditor* editor = dxBarSubMenuEditor(); editor && editor->HandleAllocated() && lParam) {
+        UINT flags = reinterpret_cast<const WINDOWPOS*>(lParam)->flags;
+        if (flags & SWP_SHOWWINDOW) ShowWindow(editor->Handle(), SW_SHOWNA);
+        if (flags & SWP_HIDEWINDOW) ShowWindow(editor->Handle(), SW_HIDE);
+      }
       break;
     case WM_ACTIVATEAPP:
       if (wParam == 0) {

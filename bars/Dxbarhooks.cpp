@@ -7,6 +7,7 @@
 #include "Dxbaranimation.h"
 #include "Dxbarcontrols.h"
 #include "customize/Dxbarcustform.h"
+#include "customize/Dxbarpopupmenued.h"
 #include "Dxbarquickcust.h"
 
 namespace {
@@ -177,6 +178,12 @@ bool IsInside(TCustomdxBarControl* active, HWND wnd) {
   if (TdxBarItemControl* selected = active->SelectedControl()) {
     HWND dropDown = selected->DropDownWindow();
     if (dropDown && IsWindowVisible(dropDown) && (wnd == dropDown || IsChild(dropDown, wnd))) return true;
+  }
+  // The sub-menu editor's caption goes with the menu it shows.
+  if (TdxBarSubMenuEditor* editor = dxBarSubMenuEditor(); editor && editor->HandleAllocated() && wnd == editor->Handle()) {
+    depth = 0;
+    for (TCustomdxBarControl* b = active; b && depth < 64; b = b->ParentBar(), ++depth)
+      if (b == editor->MenuWindow()) return true;
   }
   return false;
 }

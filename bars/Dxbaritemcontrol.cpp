@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "Dxbarcontrols.h"
+#include "Dxbarquickcust.h"
 
 DX_BAR_CONTROL_CLASS_IMPL(TdxBarItemControl)
 
@@ -247,6 +248,10 @@ bool TdxBarItemControl::ImageIndexLinked() {
 bool TdxBarItemControl::ImageExists() {
   TBitmap* glyph = GetGlyph();
   return (glyph && !glyph->Empty()) || ImageIndexLinked();
+}
+
+bool TdxBarItemControl::ParentIsQuickCustControl() const {
+  return dynamic_cast<TdxBarQuickControl*>(parent_) != nullptr;
 }
 
 bool TdxBarItemControl::MousePressed() {

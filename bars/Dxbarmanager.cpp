@@ -689,6 +689,7 @@ void TdxBarManager::SetSelectedItem(TdxBarItemControl* value) {
     if (auto* toolbar = dynamic_cast<TdxBarControl*>(old->Parent())) toolbar->SetSelectedControl(nullptr);
   selectedItem_ = value;
   if (old && old->Parent() && !dragging_) old->Repaint();
+  if (designing_ && value && value->Item()) dxBarDesignerSelect(value->Item());
 }
 
 void TdxBarManager::ItemControlDestroyed(TdxBarItemControl* control) {
@@ -1038,6 +1039,8 @@ void TdxBarManager::SetName(const String& name) { TComponent::SetName(name); }
 void TdxBarManager::DesignerModified() {
   if (IsLoading() || IsDestroying()) return;
   modified_ = true;
+  if (designing_ && !updatingDocks_)
+    if (TdxBarDesigner* designer = dxBarDesigner()) designer->Modified(this);
 }
 
 void TdxBarManager::UpdateItems(TdxBarItem* item) {
@@ -1138,12 +1141,19 @@ void TdxBarManager::HideAll() {
 
 void TdxBarManager::Customizing(bool value) {
   if (value == customizing_ || (value && dxBarCustomizingFormExists())) return;
+  SwitchMode([&] { customizing_ = value; });
+  dxBarCustomizing(this, value);
+  for (int i = 0; i < bars_->Count(); ++i)
+    if (TCustomdxBarControl* c = bars_->Items(i)->Control()) c->RepaintBar();
+}
+
+void TdxBarManager::SwitchMode(const std::function<void()>& change) {
   for (int i = 0; i < bars_->Count(); ++i)
     if (TCustomdxBarControl* c = bars_->Items(i)->Control()) {
       c->HideAll();
       c->DestroyControls();
     }
-  customizing_ = value;
+  change();
   for (int i = 0; i < bars_->Count(); ++i) {
     TdxBar* bar = bars_->Items(i);
     bar->ItemLinks()->RefreshVisibilityLists();
@@ -1152,7 +1162,16 @@ void TdxBarManager::Customizing(bool value) {
   for (TdxBarItem* item : items_)
     if (auto* sub = dynamic_cast<TCustomdxBarSubItem*>(item)) sub->ItemLinks()->RefreshVisibilityLists();
   for (TdxBarPopupMenu* popup : popupMenus_) popup->ItemLinks()->RefreshVisibilityLists();
-  dxBarCustomizing(this, value);
+}
+
+void TdxBarManager::SetDesigning(bool value) {
+  if (value == designing_) return;
+  SwitchMode([&] {
+    mainForm_->SetDesigning(value);
+    // The Customize window the form owns is no part of the design.
+    if (TdxBarCustomizingForm* form = dxBarCustomizingForm()) form->SetDesigning(false);
+    designing_ = value;
+  });
   for (int i = 0; i < bars_->Count(); ++i)
     if (TCustomdxBarControl* c = bars_->Items(i)->Control()) c->RepaintBar();
 }

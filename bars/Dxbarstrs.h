@@ -29,6 +29,7 @@ constexpr int dxSBAR_VISIBLE = 39209;
 constexpr int dxSBAR_OK = 39210;
 constexpr int dxSBAR_CANCEL = 39211;
 constexpr int dxSBAR_SUBMENUEDITOR = 39213;
+constexpr int dxSBAR_SUBMENUEDITORCAPTION = 39214;
 constexpr int dxSBAR_INSERT = 39215;
 constexpr int dxSBAR_MOVEUP = 39216;
 constexpr int dxSBAR_MOVEDOWN = 39217;

@@ -351,6 +351,32 @@ void dxBarDesignerModified(TdxBarManager* barManager) {
   if (barManager) barManager->DesignerModified();
 }
 
+namespace {
+TdxBarDesigner* gDesigner = nullptr;
+}  // namespace
+
+TdxBarDesigner* dxBarDesigner() { return gDesigner; }
+
+TdxBarDesigner* dxBarSetDesigner(TdxBarDesigner* designer) {
+  TdxBarDesigner* old = gDesigner;
+  gDesigner = designer;
+  return old;
+}
+
+void dxBarDesignerSelect(TPersistent* component) {
+  if (gDesigner) gDesigner->SelectComponent(component);
+}
+
+TPersistent* dxBarDesignerSelection() { return gDesigner ? gDesigner->Selection() : nullptr; }
+
+void dxBarDesignerDelete(TComponent* component) {
+  if (!component) return;
+  if (gDesigner)
+    gDesigner->DeleteComponent(component);
+  else
+    component->Free();
+}
+
 TdxBarItemVisible VisibleTodxBarVisible(bool value) { return value ? ivAlways : ivNever; }
 
 void AddInternalItem(TdxBarItem* item) {

@@ -73,6 +73,12 @@ void TComponent::Destroying() {
   for (auto* c : components_) c->Destroying();
 }
 
+void TComponent::SetDesigning(bool value, bool children) {
+  SetComponentState(csDesigning, value);
+  if (children)
+    for (auto* c : components_) c->SetDesigning(value, true);
+}
+
 TComponent* TComponent::Components(int index) const {
   if (index < 0 || index >= ComponentCount()) throw EListError(Format("List index out of bounds (%d)", index));
   return components_[index];
@@ -108,6 +114,7 @@ void TComponent::InsertComponent(TComponent* component) {
     throw EComponentError(Format("A component named %s already exists", component->name_));
   Insert(component);
   if (state_ & csLoading) component->state_ |= csLoading;
+  if (state_ & csDesigning) component->SetDesigning(true);
   Notification(component, opInsert);
 }
 

@@ -167,6 +167,9 @@ class TComponent : public TPersistent {
   void DestroyComponents();
   // Sets csDestroying here and in every owned component.
   void Destroying();
+  // A form designer's: csDesigning here and, with children, in every owned
+  // component; a component inserted into a designing owner is designing.
+  void SetDesigning(bool value, bool children = true);
 
   const String& Name() const { return name_; }
   // EComponentError "'%s' is not a valid component name" or

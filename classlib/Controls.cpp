@@ -964,9 +964,13 @@ TWinControl::TWinControl(TComponent* owner) : TControl(owner) {
 
 TWinControl::~TWinControl() {
   Destroying();
-  // A form stops holding it (RemoveControl can no longer tell what it was).
-  if (parent_)
+  // A form stops holding it and its parent's tab order drops it
+  // (RemoveControl can no longer tell what it was).
+  if (parent_) {
     if (TWinControl* form = parent_->FormControl()) form->DefocusControl(this);
+    auto& tabs = parent_->tabList_;
+    tabs.erase(std::remove(tabs.begin(), tabs.end(), this), tabs.end());
+  }
   // Children go with their parent, whoever owns them.
   while (!controls_.empty()) {
     TControl* c = controls_.back();

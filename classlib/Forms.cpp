@@ -9,7 +9,46 @@
 
 // ---------------------------------------------------------------- system dialogs
 
+namespace {
+
+// While a box of the hidden application window is up, the thread's other
+// windows take no input, as under a modal form, so none of them comes over
+// the box; then they are enabled again, and the window that was active is
+// active again with the focus where it was.
+class TBoxModality {
+ public:
+  TBoxModality() : active_(GetActiveWindow()), focus_(GetFocus()) {
+    EnumThreadWindows(GetCurrentThreadId(), Disable, reinterpret_cast<LPARAM>(this));
+  }
+  ~TBoxModality() {
+    for (HWND w : disabled_)
+      if (IsWindow(w)) EnableWindow(w, TRUE);
+    if (!active_ || !IsWindow(active_) || !IsWindowVisible(active_) || !IsWindowEnabled(active_)) return;
+    SetActiveWindow(active_);
+    // Activation alone focuses what the window remembers, which need not be
+    // the control of an MDI child that had the focus.
+    if (focus_ && focus_ != GetFocus() && IsChild(active_, focus_) && IsWindowVisible(focus_) &&
+        IsWindowEnabled(focus_))
+      SetFocus(focus_);
+  }
+
+ private:
+  static BOOL CALLBACK Disable(HWND wnd, LPARAM data) {
+    if (IsWindowVisible(wnd) && IsWindowEnabled(wnd)) {
+      reinterpret_cast<TBoxModality*>(data)->disabled_.push_back(wnd);
+      EnableWindow(wnd, FALSE);
+    }
+    return TRUE;
+  }
+  HWND active_, focus_;
+  std::vector<HWND> disabled_;
+};
+
+}  // namespace
+
 int TSystemDialogs::MessageBox(HWND owner, const String& text, const String& caption, UINT flags) {
+  std::optional<TBoxModality> modality;
+  if (owner && Application && owner == Application->Handle()) modality.emplace();
   return ::MessageBoxA(owner, text.c_str(), caption.c_str(), flags);
 }
 
@@ -390,13 +429,29 @@ void TCustomForm::PlaceOnScreen() {
     default:
       return;
   }
-  SetBounds(area.left + (area.Width() - width_) / 2, area.top + (area.Height() - height_) / 2, width_, height_);
+  // Centred over a window near the screen's edge, the title bar stays on it.
+  TRect work = Screen->WorkAreaRect();
+  int left = std::max<int>(area.left + (area.Width() - width_) / 2, work.left);
+  int top = std::max<int>(area.top + (area.Height() - height_) / 2, work.top);
+  SetBounds(left, top, width_, height_);
 }
 
+namespace {
+// A form's constructor ends with EndLoading; one that forgets it would show
+// unaligned and with its components never loaded.
+void CheckLoaded(const TCustomForm* form) {
+  if (!form->IsLoading()) return;
+  String name = form->Name().empty() ? form->ClassName() : form->Name();
+  throw EInvalidOperation("Cannot show the form " + name +
+                          " while it is loading (its constructor did not end with EndLoading)");
+}
+}  // namespace
+
 void TCustomForm::Show() {
+  CheckLoaded(this);
   // Visible already but without a window (an MDI child made outside of
   // loading): shown now.
-  if (visible_ && !handle_ && !IsLoading())
+  if (visible_ && !handle_)
     VisibleChanged();
   else
     SetVisible(true);
@@ -427,7 +482,9 @@ void TCustomForm::VisibleChanged() {
     } else {
       ShowWindow(handle_, cmd);
     }
-    if (activeControl_ && activeControl_->CanFocus() && GetActiveWindow() == handle_) ::SetFocus(activeControl_->Handle());
+    // Shown active (or already active, then no activation follows): the
+    // focus to a control.
+    if (formStyle_ != fsMDIChild && GetActiveWindow() == handle_) SetWindowFocus();
   } else if (handle_) {
     DoHide();
     if (formStyle_ == fsMDIChild) {
@@ -473,6 +530,9 @@ struct TTaskWindows {
   std::vector<HWND> disabled;
 };
 
+// The forms running ShowModal, the innermost last.
+std::vector<TCustomForm*> gModalForms;
+
 BOOL CALLBACK DisableTaskWindow(HWND wnd, LPARAM data) {
   auto* t = reinterpret_cast<TTaskWindows*>(data);
   if (wnd != t->except && IsWindowVisible(wnd) && IsWindowEnabled(wnd)) {
@@ -487,6 +547,7 @@ BOOL CALLBACK DisableTaskWindow(HWND wnd, LPARAM data) {
 TModalResult TCustomForm::ShowModal() {
   if (visible_ || !enabled_ || FormState.Contains(fsModal) || formStyle_ == fsMDIChild)
     throw EInvalidOperation("Cannot make a visible window modal");
+  CheckLoaded(this);
   CancelDrag();
   if (GetCapture()) SendMessageA(GetCapture(), WM_CANCELMODE, 0, 0);
   ReleaseCapture();
@@ -506,6 +567,8 @@ TModalResult TCustomForm::ShowModal() {
       if (previous && IsWindow(previous) && IsWindowVisible(previous)) SetActiveWindow(previous);
     }
   } restore{tasks, previous};
+  gModalForms.push_back(this);
+  TFinally unstack([this] { std::erase(gModalForms, this); });
   modalResult_ = mrNone;
   try {
     Show();
@@ -650,16 +713,29 @@ void TCustomForm::SetActive(bool value) {
   if (value) {
     Screen->SetActiveForm(this);
     FormState << fsActivated;
-    if (activeControl_ && activeControl_->CanFocus() && activeControl_->HandleAllocated() &&
-        GetFocus() != activeControl_->Handle())
-      ::SetFocus(activeControl_->Handle());
-    else if (!activeControl_ && handle_ && GetFocus() != handle_ && formStyle_ != fsMDIForm) {
-      if (TWinControl* first = FindNextControl(nullptr, true, true, false)) first->SetFocus();
-    }
+    SetWindowFocus();
     Activate();
   } else {
     Deactivate();
   }
+}
+
+// The focus goes to the active control, else to the first control of the
+// tab order, unless a window inside the form has it already. The form's own
+// window having it counts as none (activating a form focuses its window),
+// but for an MDI child, which its frame focuses as the children switch. An
+// MDI frame's focus stays where its children put it.
+void TCustomForm::SetWindowFocus() {
+  if (!handle_ || !IsWindowVisible(handle_)) return;
+  HWND focus = GetFocus();
+  if (activeControl_ && activeControl_->CanFocus()) {
+    if (focus != activeControl_->Handle()) ::SetFocus(activeControl_->Handle());
+    return;
+  }
+  if (formStyle_ == fsMDIForm) return;
+  bool inside = focus == handle_ ? formStyle_ == fsMDIChild : focus && IsChild(handle_, focus);
+  if (inside) return;
+  if (TWinControl* first = FindNextControl(nullptr, true, true, false)) first->SetFocus();
 }
 
 void TCustomForm::Dispatch(TMessage& msg) {
@@ -667,6 +743,16 @@ void TCustomForm::Dispatch(TMessage& msg) {
     case WM_CLOSE:
       Close();
       msg.Result = 0;
+      return;
+    case WM_SHOWWINDOW:
+      // Shown some other way than Show (or as it is made, as an MDI child
+      // is): the window shows, and a form still loading once its maker has
+      // returned is told.
+      TCustomControl::Dispatch(msg);
+      if (msg.WParam && IsLoading()) PostMessageA(handle_, CM_CHECKLOADED, 0, 0);
+      return;
+    case CM_CHECKLOADED:
+      CheckLoaded(this);
       return;
     case WM_ACTIVATE:
       DefaultHandler(msg);
@@ -1256,9 +1342,19 @@ void TApplication::ShowException(const Exception& e) {
   MessageBox(msg, Title, MB_OK | MB_ICONSTOP);
 }
 
+HWND TApplication::BoxOwner() {
+  for (auto it = gModalForms.rbegin(); it != gModalForms.rend(); ++it) {
+    // A form freed inside its own modal run has left the screen's list.
+    bool live = false;
+    for (int i = 0; Screen && i < Screen->FormCount() && !live; ++i) live = Screen->Forms(i) == *it;
+    if (live && (*it)->HandleAllocated() && IsWindowVisible((*it)->Handle())) return (*it)->Handle();
+  }
+  return Handle();
+}
+
 int TApplication::MessageBox(const String& text, const String& caption, UINT flags) {
   HWND owner = GetActiveWindow();
-  if (!owner) owner = Handle();
+  if (!owner) owner = BoxOwner();
   CancelHint();
   bool wasEnabled = IsWindowEnabled(owner) != FALSE;
   int r = SystemDialogs()->MessageBox(owner, text, caption, flags);
@@ -1268,7 +1364,7 @@ int TApplication::MessageBox(const String& text, const String& caption, UINT fla
 
 bool TApplication::HelpCommand(UINT command, ULONG_PTR data) {
   HWND owner = GetActiveWindow();
-  return SystemDialogs()->WinHelp(owner ? owner : Handle(), HelpFile, command, data);
+  return SystemDialogs()->WinHelp(owner ? owner : BoxOwner(), HelpFile, command, data);
 }
 
 bool TApplication::HelpJump(const String& topic) {

@@ -26,6 +26,9 @@ constexpr TModalResult mrYesToAll = mrNoToAll + 1;
 class TSystemDialogs {
  public:
   virtual ~TSystemDialogs() = default;
+  // MessageBoxA. While a box owned by the application window is up, the
+  // thread's other visible windows are disabled too, so none comes over it;
+  // afterwards the window that was active is active again.
   virtual int MessageBox(HWND owner, const String& text, const String& caption, UINT flags);
   virtual bool GetSaveFileName(OPENFILENAMEA& ofn);
   virtual bool GetOpenFileName(OPENFILENAMEA& ofn);
@@ -187,6 +190,7 @@ class TCustomForm : public TCustomControl {
 
  private:
   void SetActive(bool value);
+  void SetWindowFocus();
   void ReleaseNow();
   TFormBorderStyle borderStyle_ = bsSizeable;
   TBorderIcons borderIcons_{biSystemMenu, biMinimize, biMaximize};
@@ -339,8 +343,12 @@ class TApplication : public TComponent {
   void ShowException(const Exception& e);
   TExceptionEvent OnException;
 
-  // A message box owned by the active window (the application window when
-  // none); the owner's enabled state is the same afterwards.
+  // The owner of a box raised now: the innermost form shown modally (the
+  // box then stays above it and it takes no input until the box is
+  // answered), else the application window.
+  HWND BoxOwner();
+  // A message box owned by the active window (BoxOwner when none); the
+  // owner's enabled state is the same afterwards.
   int MessageBox(const String& text, const String& caption, UINT flags);
   bool HelpCommand(UINT command, ULONG_PTR data);
   bool HelpJump(const String& topic);  // HELP_COMMAND "JI(`',`topic')"

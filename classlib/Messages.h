@@ -62,6 +62,9 @@ constexpr UINT CM_CHANGED = CM_BASE + 55;
 constexpr UINT CM_ACTIONUPDATE = CM_BASE + 63;
 constexpr UINT CM_ACTIONEXECUTE = CM_BASE + 64;
 constexpr UINT CM_MOUSEWHEEL = CM_BASE + 67;
+// Posted by a form shown while it is loading: checked once the code that
+// made it has returned.
+constexpr UINT CM_CHECKLOADED = CM_BASE + 68;
 
 constexpr UINT CN_BASE = 0xBC00;
 constexpr UINT CN_CHARTOITEM = CN_BASE + WM_CHARTOITEM;

@@ -1431,6 +1431,10 @@ void TCustomFtpCli::DataPutDataSent(TObject*, WORD Error) {
 }
 
 void TCustomFtpCli::DataPutSessionClosed(TObject*, WORD Error) {
+  // Closed from the server's end before the file's end went: the server
+  // holds part of it, whatever it answers.
+  if (!FEofFlag && FLocalStream && FLocalStream->Size() > FRestartOffset)
+    SetTransferFailure(426, "426 Data connection closed before the whole file was sent");
   DestroyLocalStream();
   FDataClosed = true;
   FDataError = Error;

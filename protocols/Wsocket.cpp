@@ -987,7 +987,9 @@ void TCustomWSocket::TryToSend() {
         return;
       }
       b->Remove(r);
-      if (r < len) return;
+      // A send that took part of the block arms no FD_WRITE: the next one
+      // either takes more or fails with WSAEWOULDBLOCK, which does.
+      if (r < len) continue;
     }
     if (b->Pending() == 0) {
       if (FBufList.size() > 1) {

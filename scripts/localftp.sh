@@ -1,13 +1,25 @@
 #!/usr/bin/env bash
-# The local FTP server a first start of Nembra connects to: vsftpd on
-# 127.0.0.1 with a few sample files and an empty upload folder.
+# The local FTP server a start of Nembra connects to: vsftpd on 127.0.0.1
+# with a few sample files and an empty upload folder.
+#   localftp.sh up BUILD FILE
 #   localftp.sh start|stop BUILD
 #   localftp.sh profile BUILD FILE
-# "start" prints the server's port. "profile" writes the profile file FILE
-# with one profile, "Local test server", for the server, unless FILE exists. BUILD/localftp holds its root (made once,
-# so that uploads stay), configuration, log and pid. The port is 2121, or the
-# next free one up to 2199, chosen at the first start and kept in
-# BUILD/localftp/port. The login is the test servers' account (ftplib.sh).
+# "up" is what the start runs: "start", then "profile"; it prints the port.
+# "start" prints the server's port: the one kept in BUILD/localftp/port, or
+# at the first start the first free one of 2121 to 2199. When another
+# program holds the kept port (or the server's passive ports), the server
+# takes the next free one of the range and keeps that.
+# "profile" keeps the profile "Local test server" of the profile file FILE
+# pointing at the server. Without FILE it writes FILE with that one profile.
+# Later, when the server moved, it brings the profile's Port along, as long
+# as the profile is still exactly as it wrote it (BUILD/localftp/profile-port
+# holds the port it wrote); a profile changed by hand is left as it is, with
+# a word on stderr when it names another port.
+# BUILD/localftp holds the server's root (made once, so that uploads stay),
+# configuration, log and pid. The login is the test servers' account
+# (ftplib.sh). NEMBRA_LOCALFTP_PORTS (FIRST-LAST, default 2121-2199) and
+# NEMBRA_LOCALFTP_PASV (the passive ports' distance from the port, default
+# 7800; 20 ports) let the script's test keep to its build's own ports.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 peers=$top/tests/peers
@@ -15,26 +27,75 @@ peers=$top/tests/peers
 . "$peers/ftplib.sh"
 dir=$2/localftp
 mkdir -p "$dir"
+range=${NEMBRA_LOCALFTP_PORTS:-2121-2199}
+first=${range%-*}
+last=${range#*-}
+pasv_distance=${NEMBRA_LOCALFTP_PASV:-7800}
+section_name='Local test server'
 
-port_taken() { ss -Hltn 2>/dev/null | awk '{print $4}' | grep -qE ":$1\$"; }
+# usable PORT: nothing listens on the port nor on its passive ports, and no
+# other socket holds the port (vsftpd cannot listen on a port that a
+# connection closed a moment ago still holds).
+usable() {
+  local min=$(($1 + pasv_distance))
+  ports_free "local FTP server" "$1" "$min-$((min + 19))" 2>/dev/null || return 1
+  ! ss -Htan 2>/dev/null | awk -v p="$1" '{ n = split($4, a, ":"); if (a[n] == p) found = 1 } END { exit !found }'
+}
 
-case $1 in
-start)
+# holder PORT: the program listening on PORT ("another program" when unknown).
+holder() {
+  local name
+  name=$(ss -Hltnp "sport = :$1" 2>/dev/null | sed -n 's/.*users:(("\([^"]*\)".*/\1/p' | head -n 1)
+  echo "${name:-another program}"
+}
+
+# profile_text PORT: the profile the start writes, CR LF lines.
+profile_text() {
+  printf '[%s]\r\nHostName=127.0.0.1\r\nUserName=%s\r\nPassWord=%s\r\nPort=%s\r\nProxy=0\r\nProxyName=\r\nPassive=1\r\nAnonymous=0\r\nServerType=0\r\nStartDir=\r\n' \
+    "$section_name" "$FTP_USER" "$FTP_PASSWORD" "$1"
+}
+
+# section: the lines of the profile in the profile file on stdin, without
+# CRs and blank lines.
+section() {
+  tr -d '\r' | awk -v want="[$section_name]" '/^\[/ { on = ($0 == want) } on && NF'
+}
+
+start() {
   if alive "$dir/vsftpd.pid"; then
     cat "$dir/port"
-    exit 0
+    return 0
   fi
-  if [ -f "$dir/port" ]; then
-    port=$(cat "$dir/port")
+  local kept port= p i n=$((last - first + 1))
+  kept=$(cat "$dir/port" 2>/dev/null || true)
+  if [ -n "$kept" ] && usable "$kept"; then
+    port=$kept
   else
-    port=2121
-    while port_taken "$port" && [ "$port" -lt 2199 ]; do port=$((port + 1)); done
-    echo "$port" >"$dir/port"
+    # The next free port after the kept one, round the range.
+    p=${kept:-$((first - 1))}
+    for ((i = 1; i <= n; i++)); do
+      if usable $(((p + i - first) % n + first)); then
+        port=$(((p + i - first) % n + first))
+        break
+      fi
+    done
   fi
-  pasv_min=$((port + 7800))
-  pasv_max=$((pasv_min + 19))
-  ports_free "local FTP server" "$port" "$pasv_min-$pasv_max" || exit 1
-  ftp_account
+  if [ -z "$port" ]; then
+    echo "The local test server did not start: port ${kept:-$first} is in use by $(holder "${kept:-$first}")," \
+      "and every other port from $first to $last (or its passive ports) too." >&2
+    return 1
+  fi
+  if [ -n "$kept" ] && [ "$port" != "$kept" ]; then
+    echo "Port $kept of the local test server is in use by $(holder "$kept"); the server moves to port $port." >&2
+    # A build tree from before the port was noted with the profile wrote
+    # its profile with the kept port.
+    [ -f "$dir/profile-port" ] || echo "$kept" >"$dir/profile-port"
+  fi
+  echo "$port" >"$dir/port"
+  local pasv_min=$((port + pasv_distance))
+  local pasv_max=$((pasv_min + 19))
+  ports_free "local FTP server" "$port" "$pasv_min-$pasv_max" || return 1
+  ftp_account || return 1
   root=$dir/root
   if [ ! -d "$root" ]; then
     mkdir -p "$root/samples" "$root/upload"
@@ -84,21 +145,61 @@ use_localtime=NO
 idle_session_timeout=600
 CONF
   run_detached "$dir/vsftpd.pid" "$dir/stdout.log" \
-    "$peers/mounted.sh" "$dir" "$v" "$dir/pam" /etc/pam.d/vsftpd -- vsftpd "$v/vsftpd.conf"
-  wait_port "$port" >&2
+    "$peers/mounted.sh" "$dir" "$v" "$dir/pam" /etc/pam.d/vsftpd -- vsftpd "$v/vsftpd.conf" || return 1
+  wait_port "$port" >&2 || return 1
   echo "$port"
+}
+
+profile() {
+  local file=$1 port written now named
+  port=$(cat "$dir/port")
+  if [ ! -e "$file" ]; then
+    profile_text "$port" >"$file"
+    echo "$port" >"$dir/profile-port"
+    return 0
+  fi
+  written=$(cat "$dir/profile-port" 2>/dev/null || true)
+  now=$(section <"$file")
+  if [ -n "$written" ] && [ "$now" = "$(profile_text "$written" | section)" ]; then
+    [ "$written" = "$port" ] && return 0
+    # Only the Port line of this profile changes; the file keeps its other
+    # profiles, its line ends and its place.
+    awk -v want="[$section_name]" -v port="$port" '
+      { line = $0; cr = sub(/\r$/, "", line) ? "\r" : "" }
+      line ~ /^\[/ { on = (line == want) }
+      on && line ~ /^Port=/ { $0 = "Port=" port cr }
+      { print }' "$file" >"$file.new"
+    cat "$file.new" >"$file"
+    rm -f "$file.new"
+    echo "$port" >"$dir/profile-port"
+    echo "The profile \"$section_name\" now connects to port $port." >&2
+    return 0
+  fi
+  [ -n "$now" ] || return 0
+  named=$(sed -n 's/^Port=//p' <<<"$now" | head -n 1)
+  if [ "$named" != "$port" ]; then
+    echo "The profile \"$section_name\" in $file was changed by hand, so the start leaves it as it is:" \
+      "it names port ${named:-21}, and the local test server listens on port $port." >&2
+  fi
+}
+
+case $1 in
+up)
+  port=$(start) || exit 1
+  profile "$3"
+  echo "$port"
+  ;;
+start)
+  start
   ;;
 stop)
   stop_pid "$dir/vsftpd.pid"
   ;;
 profile)
-  file=$3
-  [ -e "$file" ] && exit 0
-  printf '[Local test server]\r\nHostName=127.0.0.1\r\nUserName=%s\r\nPassWord=%s\r\nPort=%s\r\nProxy=0\r\nProxyName=\r\nPassive=1\r\nAnonymous=0\r\nServerType=0\r\nStartDir=\r\n' \
-    "$FTP_USER" "$FTP_PASSWORD" "$(cat "$dir/port")" >"$file"
+  profile "$3"
   ;;
 *)
-  echo "usage: localftp.sh start|stop BUILD, or profile BUILD FILE" >&2
+  echo "usage: localftp.sh up BUILD FILE, start|stop BUILD, or profile BUILD FILE" >&2
   exit 2
   ;;
 esac

@@ -11,7 +11,9 @@
 # Linux's ephemeral ports. A claim is a file CLAIMS/BASE naming the tree
 # (CLAIMS: NEMBRA_PORT_CLAIMS, default /tmp/nembra-ports), made under a lock;
 # the tree notes its base in BUILD/port-base. A claim whose tree no longer
-# notes that base is free again.
+# notes that base is free again. When every block is claimed, the block of a
+# tree at rest (no process works in it, no port of its block in use) is taken
+# over; that tree chooses another block at its next build.
 set -euo pipefail
 export PATH=/usr/sbin:/usr/bin:/sbin:/bin:$PATH
 build=$(realpath -m "${1:?build tree}")
@@ -118,6 +120,27 @@ for b in $blocks; do
   [ "$b" = "$own" ] && continue
   other_claim "$b" >/dev/null && continue
   [ -n "$(sockets "$b")" ] && continue
+  claim "$b"
+  exit 0
+done
+# at_rest CLAIM: no process works in the claim's tree (its working folder in
+# it, or the tree on its command line) and no port of the block is in use.
+at_rest() {
+  local tree p cwd
+  tree=$(cat "$1" 2>/dev/null) || return 0
+  [ -n "$(sockets "${1##*/}")" ] && return 1
+  for p in /proc/[0-9]*; do
+    cwd=$(readlink "$p/cwd" 2>/dev/null) || continue
+    case "$cwd/" in "$tree"/*) return 1 ;; esac
+    tr '\0' '\n' <"$p/cmdline" 2>/dev/null | grep -qE -- "^$tree(/|\$)" && return 1
+  done
+  return 0
+}
+for b in $blocks; do
+  [ "$b" = "$own" ] && continue
+  [ -e "$claims/$b" ] || continue
+  at_rest "$claims/$b" || continue
+  echo "port base: every block is claimed; taking $b of $(cat "$claims/$b"), which is at rest" >&2
   claim "$b"
   exit 0
 done

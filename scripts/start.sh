@@ -22,11 +22,13 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 # A local FTP server to try the program on, stopped when it ends; a first
 # start (no profile file beside the program yet) gets a profile for it, and
-# the LAN setting, since Wine offers no dial-up connection.
-if ftp_port=$("$top/scripts/localftp.sh" start "$NEMBRA_BUILD"); then
+# the LAN setting, since Wine offers no dial-up connection. A later start
+# that finds its port taken moves the server, and that profile with it.
+first_start=
+[ -e "$NEMBRA_BUILD/accounts.dat" ] || first_start=1
+if ftp_port=$("$top/scripts/localftp.sh" up "$NEMBRA_BUILD" "$NEMBRA_BUILD/accounts.dat"); then
   trap '"$top/scripts/localftp.sh" stop "$NEMBRA_BUILD"' EXIT
-  if [ ! -e "$NEMBRA_BUILD/accounts.dat" ]; then
-    "$top/scripts/localftp.sh" profile "$NEMBRA_BUILD" "$NEMBRA_BUILD/accounts.dat"
+  if [ -n "$first_start" ]; then
     key='HKCU\Software\Quellmark\Nembra3\Settings'
     "$top/scripts/wine-run" "$NEMBRA_BUILD" reg query "$key" /v Lanline >/dev/null 2>&1 ||
       "$top/scripts/wine-run" "$NEMBRA_BUILD" reg add "$key" /v Lanline /t REG_DWORD /d 1 /f >/dev/null 2>&1

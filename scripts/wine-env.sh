@@ -17,11 +17,23 @@ if [ -n "${NEMBRA_WINE_PREFIX:-}" ]; then
   export XDG_DATA_HOME=$NEMBRA_BUILD/wine/$NEMBRA_WINE_PREFIX/data
   export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winemenubuilder.exe=d"
 fi
-# Texts, code page (1252) and screenshots never follow the host's locale.
+# Texts, code page (1252) and screenshots never follow the host's locale,
+# fonts or time zone: the locale is C (Wine's en-US), the fonts are the
+# prefix's own (no fontconfig folder: the host's fonts stay out, also of a
+# prefix being made) and the clock runs in UTC, or in NEMBRA_TZ where a run
+# chooses a zone.
 export LC_ALL=C.UTF-8 LANG=C.UTF-8
-# A prefix with a display of its own (the shell tests') uses that one.
+unset LANGUAGE
+export FONTCONFIG_FILE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/wine-fonts.conf"
+export TZ=${NEMBRA_TZ:-UTC}
+# Files the programs write are readable by other users (the test peers'
+# servers), whatever the umask of the shell that started the run.
+umask 022
+# A prefix with a display of its own (the shell tests') uses that one. The
+# others use the build's display, unless one is set; the test run's
+# programs (NEMBRA_OWN_DISPLAY) use it even then, never the caller's.
 if [ -n "${NEMBRA_WINE_PREFIX:-}" ] && [ -f "$NEMBRA_BUILD/wine/$NEMBRA_WINE_PREFIX/display" ]; then
   export DISPLAY=$(cat "$NEMBRA_BUILD/wine/$NEMBRA_WINE_PREFIX/display")
-elif [ -z "${DISPLAY:-}" ] && [ -f "$NEMBRA_BUILD/wine/display" ]; then
+elif { [ -z "${DISPLAY:-}" ] || [ -n "${NEMBRA_OWN_DISPLAY:-}" ]; } && [ -f "$NEMBRA_BUILD/wine/display" ]; then
   export DISPLAY=$(cat "$NEMBRA_BUILD/wine/display")
 fi

@@ -17,8 +17,19 @@ if [ -n "$variant" ]; then
   export NEMBRA_WINE_PREFIX=$variant
 fi
 . "$(dirname "$0")/wine-env.sh"
-version=4
+version=5
 marker=$WINEPREFIX/.nembra-ready
+# A Wine run without these settings (and every prefix made before version 5)
+# let the host's fonts in, and Wine keeps them as installed ones (a path
+# outside the prefix in its font list): such a prefix is made again.
+host_fonts() {
+  grep -qE '^"[^"]*"="Z:\\\\[^"]*\.(ttf|ttc|otf|otc|pfa|pfb|t1|pcf|fon|fnt)"$' "$WINEPREFIX/system.reg" 2>/dev/null
+}
+if host_fonts || { [ -f "$marker" ] && [ "$(cat "$marker")" != "$version" ]; }; then
+  "$WINESERVER" -k 2>/dev/null || true
+  "$WINESERVER" -w 2>/dev/null || true
+  rm -rf "$WINEPREFIX"
+fi
 [ "$(cat "$marker" 2>/dev/null)" = "$version" ] && exit 0
 mkdir -p "$HOME"
 if [ ! -f "$WINEPREFIX/system.reg" ]; then

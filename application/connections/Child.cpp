@@ -404,6 +404,7 @@ struct TFormMdi::TBatchRun {
   int Skipped = 0;  // files and folders left out
   String Incomplete;
   String Stopped;  // why the run stopped ("" when it did not)
+  String Where;    // the directory or file it stopped at
 
   bool Walks() const { return Kind != bkUpload; }
 };
@@ -996,7 +997,15 @@ void TFormMdi::TimeOutTimer(TObject*) {
     case itReset:
       SendKeepAlive(false);
       break;
-    case itTimeOut:
+    case itTimeOut: {
+      // A batch it ends says how far it came; nothing more of it runs.
+      String caption, summary;
+      if (busy_ && batch_ && !batch_->Ending) {
+        batch_->Ending = true;
+        NoteBatchStop("The connection timed out.");
+        caption = BatchCaption(*batch_);
+        summary = BatchSummary(*batch_);
+      }
       TimeOut->SetEnabled(false);
       Ftp1->Abort();
       if (busy_) {
@@ -1008,7 +1017,9 @@ void TFormMdi::TimeOutTimer(TObject*) {
       TimeOut->Tag = 0;
       TimeOut->SetEnabled(false);
       AddLog("Connection Timed Out!");
+      if (!summary.empty()) InfoBox(summary, caption);
       break;
+    }
     case itNothing:
       break;
   }
@@ -1378,6 +1389,7 @@ void TFormMdi::UploadFiles() {
   cancelled_ = false;
   Ftp1->OnRequestDone = {this, &TFormMdi::UploadRequestDone};
   BeginBusy();
+  CancelB->OnClick = {this, &TFormMdi::CancelTransfer};
   StartTransferType();
 }
 
@@ -1419,6 +1431,10 @@ void TFormMdi::UploadRequestDone(TObject*, TFtpRequest request, WORD error) {
   }
   switch (request) {
     case ftpTypeSetAsync:
+      if (cancelled_) {
+        EndCancelledTransfer(true);
+        break;
+      }
       PrepareNextUpload();
       if (Ftp1->Tag == 0) {
         // Every file went missing on the way.
@@ -1443,7 +1459,6 @@ void TFormMdi::UploadRequestDone(TObject*, TFtpRequest request, WORD error) {
         ShowUploadStart(0);
         Ftp1->PutAsync();
       } else {
-        CancelB->OnClick = {this, &TFormMdi::CancelBClick};
         Ftp1->PwdAsync();
       }
       break;
@@ -1491,6 +1506,7 @@ void TFormMdi::DownloadSelected() {
   severalDownloads_ = DownloadList->Count() > 1;
   Ftp1->OnRequestDone = {this, &TFormMdi::DownloadRequestDone};
   BeginBusy();
+  CancelB->OnClick = {this, &TFormMdi::CancelTransfer};
   StartTransferType();
 }
 
@@ -1544,6 +1560,10 @@ void TFormMdi::DownloadRequestDone(TObject*, TFtpRequest request, WORD error) {
   TConnectionHost* host = host_;
   switch (request) {
     case ftpTypeSetAsync:
+      if (cancelled_) {
+        EndCancelledTransfer(false);
+        break;
+      }
       PrepareNextDownload();
       if (Ftp1->Tag == 0) {
         ClearOperation();
@@ -1600,18 +1620,20 @@ void TFormMdi::EndCancelledTransfer(bool upload) {
   Transferring = false;
   Timer1->SetEnabled(false);
   Timer1->Tag = 1;
-  CancelB->OnClick = {this, &TFormMdi::CancelBClick};
   UploadList->Clear();
   DownloadList->Clear();
   downloadSizes_.clear();
   CancelRequested = false;
   Ftp1->Tag = 0;
+  SizeSpeed->SetCaption("Transfer Cancelled");
   if (upload) {
     // The server may hold part of the file now: its listing is read again.
+    // Cancel stays this operation's until the listing is in.
     Ftp1->PwdAsync();
     return;
   }
   if (TConnectionHost* host = host_) host->LocalFilesChanged();
+  CancelB->OnClick = {this, &TFormMdi::CancelBClick};
   cancelled_ = false;
   EndBusy();
 }
@@ -1692,7 +1714,6 @@ void TFormMdi::Ftp1Progress(TObject*, int64_t count, bool& abort) {
     abort = true;
     ResumeOffset = 0;
     CancelRequested = false;
-    CancelB->OnClick = {this, &TFormMdi::CancelBClick};
   } else {
     abort = false;
     if (Transferring) TransferDone = count;
@@ -1705,7 +1726,6 @@ void TFormMdi::Ftp1ReadyToTransmit(TObject*, bool& cancel) {
     cancel = true;
     ResumeOffset = 0;
     CancelRequested = false;
-    CancelB->OnClick = {this, &TFormMdi::CancelBClick};
   } else {
     cancel = false;
   }
@@ -1719,12 +1739,16 @@ void TFormMdi::CancelTransfer(TObject*) {
     Ftp1->AbortAsync();
     return;
   }
-  CancelRequested = true;
   // Nothing more of this operation starts, whenever the cancel takes effect.
   cancelled_ = true;
+  bool queued = UploadList->Count() > 0 || DownloadList->Count() > 0;
   UploadList->Clear();
   DownloadList->Clear();
   downloadSizes_.clear();
+  // Once the last file is in, only the listing is left: nothing to stop.
+  if (!Transferring && !queued) return;
+  // A transfer stops at its next block; the steps before one see cancelled_.
+  CancelRequested = Transferring;
   Timer1->SetEnabled(false);
   Prog1->SetPosition(0);
   SizeSpeed->SetCaption("Transfer Cancelled");
@@ -1734,7 +1758,9 @@ void TFormMdi::CancelTransfer(TObject*) {
 }
 
 void TFormMdi::CancelBClick(TObject*) {
-  if (Ftp1->GetConnected()) Ftp1->AbortAsync();
+  // Only a running command is aborted: a press that comes after the end of
+  // an operation leaves the connection alone.
+  if (busy_ && Ftp1->GetConnected()) Ftp1->AbortAsync();
 }
 
 void TFormMdi::CloseBClick(TObject*) { Close(); }
@@ -1976,6 +2002,7 @@ void TFormMdi::ResumeUpload() {
   cancelled_ = false;
   Ftp1->OnRequestDone = {this, &TFormMdi::ResumeUploadRequestDone};
   BeginBusy();
+  CancelB->OnClick = {this, &TFormMdi::CancelTransfer};
   StartTransferType();
 }
 
@@ -2033,7 +2060,6 @@ void TFormMdi::ResumeUploadRequestDone(TObject*, TFtpRequest request, WORD error
       ResumeOffset = 0;
       ResumeFile.clear();
       ResetTransferPanel();
-      CancelB->OnClick = {this, &TFormMdi::CancelBClick};
       Ftp1->PwdAsync();
       break;
     case ftpRqAbort:
@@ -2067,6 +2093,7 @@ void TFormMdi::ResumeDownload() {
   cancelled_ = false;
   Ftp1->OnRequestDone = {this, &TFormMdi::ResumeDownloadRequestDone};
   BeginBusy();
+  CancelB->OnClick = {this, &TFormMdi::CancelTransfer};
   StartTransferType();
 }
 
@@ -2663,7 +2690,6 @@ void TFormMdi::RawCommandRequestDone(TObject*, TFtpRequest request, WORD error) 
       ResetTransferPanel();
       Timer1->SetEnabled(false);
       Timer1->Tag = 1;
-      CancelB->OnClick = {this, &TFormMdi::CancelBClick};
       Ftp1->PwdAsync();
       break;
     case ftpRqAbort:
@@ -3021,14 +3047,13 @@ void TFormMdi::CollectRemoteFiles(const TDirRows& rows) {
   bool download = b.Kind == TBatchRun::bkDownload;
   b.Files.clear();
   BatchFiles->Clear();
-  String tooLong;
-  // The local path of a name in the current folder; false (logged) when it
-  // has none or a name written already differs from it only in case.
-  auto localPath = [&](const String& name, const String& remote, String& path) {
+  // The local path of a name in the current folder; false (logged once)
+  // when it has none or a name written already differs from it only in
+  // case. A folder without one is left out with everything in it.
+  auto localPath = [&](const String& name, const String& remote, String& path, bool folder) {
     String reason;
     if (!LocalPathIn(b.Current.Local, name, path, reason)) {
-      if (reason == "the local path is too long" && tooLong.empty()) tooLong = remote;
-      AddLog("Error: Not downloaded: \"" + remote + "\": " + reason);
+      AddLog("Error: Not downloaded: \"" + remote + "\"" + (folder ? " with everything in it" : "") + ": " + reason);
       ++b.Skipped;
       return false;
     }
@@ -3060,7 +3085,7 @@ void TFormMdi::CollectRemoteFiles(const TDirRows& rows) {
       continue;
     }
     String path;
-    if (download && !localPath(name, remote, path)) continue;
+    if (download && !localPath(name, remote, path, true)) continue;
     below.push_back({remote, path, b.Current.Depth + 1});
   }
   for (const TDirRow& r : rows.Files) {
@@ -3075,13 +3100,9 @@ void TFormMdi::CollectRemoteFiles(const TDirRows& rows) {
         continue;
       }
       String path;
-      if (!localPath(name, remote, path)) continue;
+      if (!localPath(name, remote, path, false)) continue;
     }
     b.Files.push_back(r);
-  }
-  if (!tooLong.empty()) {
-    StopBatch("The local path for " + tooLong + " is too long");
-    return;
   }
   for (const TDirRow& r : b.Files) BatchFiles->Add(r.Name);
   // The first listed is the first entered.
@@ -3141,8 +3162,12 @@ bool TFormMdi::PrepareNextBatchDownload() {
 void TFormMdi::BatchDownloadRequestDone(TObject*, TFtpRequest request, WORD error) {
   if (!batch_) return;
   TBatchRun& b = *batch_;
+  // The local file could not be opened (the client sent no RETR): a name
+  // the local disk cannot hold is left out like the names refused before.
+  bool notOpened = false;
   if (error != 0) {
-    if (request == ftpGetAsync && FileExists(Ftp1->LocalFileName())) b.Incomplete = Ftp1->LocalFileName();
+    notOpened = request == ftpGetAsync && Ftp1->ErrorMessage().rfind("Unable to open local file", 0) == 0;
+    if (request == ftpGetAsync && !notOpened && FileExists(Ftp1->LocalFileName())) b.Incomplete = Ftp1->LocalFileName();
     if (cancelled_ && (request == ftpGetAsync || request == ftpSizeAsync || request == ftpTypeSetAsync)) {
       StopBatch("");
       return;
@@ -3152,8 +3177,13 @@ void TFormMdi::BatchDownloadRequestDone(TObject*, TFtpRequest request, WORD erro
       if (TakeDownloadSize(error)) StartDownload();
       return;
     }
-    StopBatch(Ftp1->ErrorMessage());
-    return;
+    if (!notOpened || !Ftp1->GetConnected()) {
+      StopBatch(Ftp1->ErrorMessage());
+      return;
+    }
+    AddLog("Error: Not downloaded: \"" + JoinRemote(b.Current.Remote, Ftp1->HostFileName()) +
+           "\": the local file cannot be written");
+    ++b.Skipped;
   }
   switch (request) {
     case ftpCwdAsync:
@@ -3186,7 +3216,7 @@ void TFormMdi::BatchDownloadRequestDone(TObject*, TFtpRequest request, WORD erro
       // The panel and its timer go on to the next file of the folder.
       if (request == ftpGetAsync) {
         Transferring = false;
-        ++b.Done;
+        if (!notOpened) ++b.Done;
       }
       if (cancelled_ || b.Cancelled) {
         StopBatch("");
@@ -3385,6 +3415,8 @@ void TFormMdi::BatchCancelClick(TObject* sender) {
     CancelBClick(sender);
     return;
   }
+  // Only the listing is left once the batch ends.
+  if (batch_->Ending) return;
   // The batch stops once the command now running is answered.
   batch_->Cancelled = true;
   if (Transferring) {
@@ -3394,11 +3426,25 @@ void TFormMdi::BatchCancelClick(TObject* sender) {
   SizeSpeed->SetCaption("Cancelling...");
 }
 
+void TFormMdi::NoteBatchStop(const String& error) {
+  TBatchRun& b = *batch_;
+  b.Stopped = error.empty() ? String("cancelled") : error;
+  if (!b.Walks()) return;
+  if (b.Removing)
+    b.Where = Ftp1->HostFileName();
+  else if (Transferring)
+    b.Where = JoinRemote(b.Current.Remote, Ftp1->HostFileName());
+  else
+    b.Where = b.Current.Remote;
+  // The walk's own errors name the place already.
+  if (!error.empty() && error.find(b.Where) != String::npos) b.Where.clear();
+}
+
 void TFormMdi::StopBatch(const String& error) {
   TBatchRun& b = *batch_;
   if (b.Ending) return;
   b.Ending = true;
-  b.Stopped = error.empty() ? String("cancelled") : error;
+  NoteBatchStop(error);
   if (!error.empty()) AddLog("Error: " + error);
   String what;
   switch (b.Kind) {
@@ -3419,8 +3465,10 @@ void TFormMdi::StopBatch(const String& error) {
   if (!b.Incomplete.empty()) AddLog("Incomplete file: " + b.Incomplete);
   if (!Ftp1->GetConnected()) {
     String message = Ftp1->ErrorMessage();
+    String caption = BatchCaption(b), summary = BatchSummary(b);
     RequestFailed(message.empty() ? String("Disconnected") : message);
     if (TConnectionHost* host = host_) host->LocalFilesChanged();
+    InfoBox(summary, caption);
     return;
   }
   b.Ending = false;
@@ -3431,8 +3479,9 @@ void TFormMdi::FinishBatch() {
   TBatchRun& b = *batch_;
   b.Ending = true;
   Transferring = false;
+  // A cancel that no transfer took must not stop the listing.
+  CancelRequested = false;
   Timer1->SetEnabled(false);
-  CancelB->OnClick = {this, &TFormMdi::CancelBClick};
   Ftp1->OnRequestDone = {this, &TFormMdi::BatchEndRequestDone};
   // An upload never left the start; a delete is back there for its removals.
   if (b.Kind == TBatchRun::bkUpload || b.Removing || b.LinkOnly) {
@@ -3443,9 +3492,55 @@ void TFormMdi::FinishBatch() {
   Ftp1->CwdAsync();
 }
 
+String TFormMdi::BatchCaption(const TBatchRun& run) {
+  switch (run.Kind) {
+    case TBatchRun::bkUpload:
+      return "Batch Upload";
+    case TBatchRun::bkDownload:
+      return "Batch Download";
+    case TBatchRun::bkDelete:
+      break;
+  }
+  return "Batch Delete";
+}
+
+String TFormMdi::BatchSummary(const TBatchRun& run) {
+  if (run.Stopped.empty() && run.Skipped == 0) return String();
+  String kind, done;
+  switch (run.Kind) {
+    case TBatchRun::bkUpload:
+      kind = "upload";
+      done = IntToStr(run.Done) + " file(s) were uploaded.";
+      break;
+    case TBatchRun::bkDownload:
+      kind = "download";
+      done = IntToStr(run.Done) + " file(s) and " + IntToStr(run.Folders) + " folder(s) were downloaded.";
+      break;
+    case TBatchRun::bkDelete:
+      kind = "delete";
+      done = IntToStr(run.Done) + " file(s) were deleted and " + IntToStr(run.Folders) + " folder(s) removed.";
+      break;
+  }
+  String text;
+  if (run.Stopped == "cancelled")
+    text = "The batch " + kind + " was cancelled.\n\n";
+  else if (!run.Stopped.empty())
+    text = "The batch " + kind + " stopped" + (run.Where.empty() ? String() : " at " + run.Where) + ":\n" +
+           run.Stopped + "\n\n";
+  text += done;
+  if (run.Skipped > 0)
+    text += "\n" + IntToStr(run.Skipped) + " file(s) or folder(s) were not " +
+            (run.Kind == TBatchRun::bkDelete ? String("deleted") : kind + "ed") + ". The log names each of them.";
+  if (!run.Incomplete.empty()) text += "\nThe file " + run.Incomplete + " is incomplete.";
+  return text;
+}
+
 void TFormMdi::BatchEndRequestDone(TObject*, TFtpRequest request, WORD error) {
   if (error != 0) {
+    String caption = batch_ ? BatchCaption(*batch_) : String();
+    String summary = batch_ ? BatchSummary(*batch_) : String();
     RequestFailed(Ftp1->ErrorMessage());
+    if (!summary.empty()) InfoBox(summary, caption);
     return;
   }
   switch (request) {
@@ -3469,9 +3564,8 @@ void TFormMdi::BatchEndRequestDone(TObject*, TFtpRequest request, WORD error) {
       ResetTransferPanel();
       EndBusy();
       if (run && run->Kind == TBatchRun::bkDownload && host) host->LocalFilesChanged();
-      if (done && run->Kind == TBatchRun::bkUpload && run->Skipped > 0)
-        InfoBox(IntToStr(run->Skipped) + " file(s) or folder(s) were not uploaded. The log names each of them.",
-                "Batch Upload");
+      // A run that stopped or left something out says so; a full one ends quietly.
+      if (String summary = run ? BatchSummary(*run) : String(); !summary.empty()) InfoBox(summary, BatchCaption(*run));
       break;
     }
     case ftpRqAbort:

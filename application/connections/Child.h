@@ -437,9 +437,15 @@ class TFormMdi : public TForm, public TConnectionWindow {
   bool PrepareNextRemoveDir();
   // After a CWD of the walk: PWD must name the directory asked for.
   bool BatchPwdMatches();
+  // Why and where the run stopped (a cancel: ""), for its end box.
+  void NoteBatchStop(const String& error);
   // Ends the run: a stop (error text, or a cancel with ""), or done.
   void StopBatch(const String& error);
   void FinishBatch();
+  // The caption of a run's end box, and its text: what was done, what was
+  // left out, where and why it stopped ("" for a run done in full).
+  static String BatchCaption(const TBatchRun& run);
+  static String BatchSummary(const TBatchRun& run);
   // The panel's count of an upload or download batch ("" otherwise), after
   // the target; the count of a delete.
   String BatchCount() const;

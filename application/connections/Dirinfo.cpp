@@ -41,6 +41,7 @@ TFormDir::TFormDir(TComponent* owner, TFrameServices* services) : TForm(owner), 
   Button2->OnClick = {this, &TFormDir::Button2Click};
   Button3 = MakeButton(this, "Button3", "&Help", cw - 85, top, 0);
   Button3->OnClick = {this, &TFormDir::Button3Click};
+  EndLoading();
 }
 
 void TFormDir::Button1Click(TObject*) {

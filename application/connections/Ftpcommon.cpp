@@ -5,6 +5,10 @@
 #include <ctime>
 #include <limits>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace {
 
 const char* const MONTHS[12] = {"JANUARY", "FEBRUARY", "MARCH",     "APRIL",   "MAY",      "JUNE",
@@ -366,14 +370,18 @@ bool LooksLikeVmsHeading(const std::vector<std::string>& names) {
 }  // namespace
 
 TFtpDate FTP_Today() {
+#ifdef _WIN32
+  // The system's clock and time zone, as every other local time of the
+  // program; the C runtime's local time follows a TZ variable of its own.
+  SYSTEMTIME st{};
+  GetLocalTime(&st);
+  return {st.wYear, st.wMonth, st.wDay};
+#else
   const std::time_t now = std::time(nullptr);
   std::tm tm{};
-#ifdef _WIN32
-  localtime_s(&tm, &now);
-#else
   localtime_r(&now, &tm);
-#endif
   return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
+#endif
 }
 
 std::string GetFirstParam(std::string& text) {

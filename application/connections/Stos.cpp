@@ -316,6 +316,8 @@ TFormStoS::TFormStoS(TComponent* owner, const String& profilesPath) : TForm(owne
   Splitter1->SetWidth(4);
   Splitter1->SetMinSize(200);
   Panel3 = MakePanel(this, this, "Panel3", alClient);
+  // The two sides come first in the tab order, the buttons after them.
+  PButtons->SetTabOrder(Panel3->TabOrder() + 1);
   BuildSide(ssReceiving, Panel2, "GroupBox1", "Receiving Server");
   BuildSide(ssSending, Panel3, "GroupBox2", "Sending Server");
   GroupBox1 = static_cast<TGroupBox*>(FindComponent("GroupBox1"));
@@ -355,8 +357,9 @@ TFormStoS::TFormStoS(TComponent* owner, const String& profilesPath) : TForm(owne
   BindClient(Ftp2, ssSending);
   EndLoading();
 
+  // Without a placement of its own the window opens over the main window.
   TFormPlacement placement(this);
-  TReg::LoadFormPlacement(placement);
+  if (!TReg::LoadFormPlacement(placement)) SetPosition(poMainFormCenter);
   for (TFtpClient* ftp : {Ftp1, Ftp2})
     for (TWSocket* s : {ftp->CommandSocket(), ftp->TransferSocket()})
       s->SetComponentOptions(s->ComponentOptions() + wsoNoReceiveLoop);

@@ -184,7 +184,7 @@ void TFormDial::Speed2Click(TObject*) {
 void TFormDial::Button1Click(TObject*) { Close(); }
 
 void TFormDial::Button2Click(TObject*) {
-  SystemDialogs()->MessageBox(Application->Handle(),
+  SystemDialogs()->MessageBox(Application->BoxOwner(),
                               "Palvane is a simple connection manager for dialup connections.\n\n"
                               "It dials the entries of the system phonebook, shows how the dial goes on "
                               "and hangs up again.\n\n"

@@ -11,7 +11,8 @@ class TFrameServices {
   virtual ~TFrameServices() = default;
   // True when a network connection may be assumed or was just dialled.
   virtual bool CheckConnection() = 0;
-  // Message boxes owned by the application window.
+  // Message boxes owned by the application window, or by the form shown
+  // modally while one is.
   virtual void InfoBox(const String& text, const String& caption) = 0;
   virtual void ErrorBox(const String& text, const String& caption) = 0;
   virtual bool AskYesNo(const String& text, const String& caption) = 0;

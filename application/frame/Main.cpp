@@ -598,15 +598,15 @@ String TFormMain::QuickConnectText() const { return ComboQuick ? ComboQuick->Tex
 // ---------------------------------------------------------------- services
 
 void TFormMain::InfoBox(const String& text, const String& caption) {
-  SystemDialogs()->MessageBox(Application->Handle(), text, caption, MB_ICONINFORMATION | MB_OK);
+  SystemDialogs()->MessageBox(Application->BoxOwner(), text, caption, MB_ICONINFORMATION | MB_OK);
 }
 
 void TFormMain::ErrorBox(const String& text, const String& caption) {
-  SystemDialogs()->MessageBox(Application->Handle(), text, caption, MB_ICONERROR | MB_OK);
+  SystemDialogs()->MessageBox(Application->BoxOwner(), text, caption, MB_ICONERROR | MB_OK);
 }
 
 bool TFormMain::AskYesNo(const String& text, const String& caption) {
-  return SystemDialogs()->MessageBox(Application->Handle(), text, caption, MB_ICONQUESTION | MB_YESNO) == IDYES;
+  return SystemDialogs()->MessageBox(Application->BoxOwner(), text, caption, MB_ICONQUESTION | MB_YESNO) == IDYES;
 }
 
 TConnectionWindow* TFormMain::ActiveChild() const {

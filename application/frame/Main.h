@@ -125,7 +125,8 @@ class TFormMain : public TForm, public TConnectionHost {
   TOwned<TMemIniFile> ProfileIni;
 
   // ---- services of the other windows
-  // Boxes owned by the application window; AskYesNo is true only for Yes.
+  // Boxes owned by the application window, or by the form shown modally
+  // while one is (Application->BoxOwner); AskYesNo is true only for Yes.
   void InfoBox(const String& text, const String& caption) override;
   void ErrorBox(const String& text, const String& caption) override;
   bool AskYesNo(const String& text, const String& caption) override;

@@ -92,12 +92,12 @@ void SetEnabled(C* TFormDial::*control, bool value) {
 }
 
 int ErrorBox(const String& text, const String& caption) {
-  return SystemDialogs()->MessageBox(Application->Handle(), text, caption, MB_OK | MB_ICONERROR);
+  return SystemDialogs()->MessageBox(Application->BoxOwner(), text, caption, MB_OK | MB_ICONERROR);
 }
 
 HWND DialogOwner() {
   if (FormDial && FormDial->HandleAllocated()) return FormDial->Handle();
-  return Application->Handle();
+  return Application->BoxOwner();
 }
 
 }  // namespace

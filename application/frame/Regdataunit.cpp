@@ -174,7 +174,7 @@ int TReg::FitPaneSize(const String& name, int value, int room) {
 
 int TReg::ReadPaneSize(const String& name, int room) { return FitPaneSize(name, ReadSettingInteger(name), room); }
 
-void TReg::LoadFormPlacement(TPlacementWindow& window) {
+bool TReg::LoadFormPlacement(TPlacementWindow& window) {
   TRegistry r;
   OpenForRead(r, window.PlacementName());
   int maxState;
@@ -183,11 +183,11 @@ void TReg::LoadFormPlacement(TPlacementWindow& window) {
       window.Maximize();
     else
       window.SetNormalBounds(Centred(window.NormalBounds()));
-    return;
+    return false;
   }
   if (maxState != 0) {
     window.Maximize();
-    return;
+    return true;
   }
   RECT b = window.NormalBounds();
   int v;
@@ -198,6 +198,7 @@ void TReg::LoadFormPlacement(TPlacementWindow& window) {
   if (GetInteger(r, "Height", v) && v > 0) b.bottom = b.top + v;
   if (!MonitorFromRect(&b, MONITOR_DEFAULTTONULL)) b = Centred(b);
   window.SetNormalBounds(b);
+  return true;
 }
 
 void TReg::LoadFormPlacement(HWND wnd, const String& name) {

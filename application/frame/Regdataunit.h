@@ -84,8 +84,8 @@ class TReg : public TComponent {
   // "MaxState" true maximises the window; false applies each stored "Left",
   // "Top", "Width", "Height" and centres the window when its rectangle
   // then meets no monitor. Without a stored placement "FormMain" is
-  // maximised and any other window centred.
-  static void LoadFormPlacement(TPlacementWindow& window);
+  // maximised and any other window centred, and the answer is false.
+  static bool LoadFormPlacement(TPlacementWindow& window);
   static void LoadFormPlacement(HWND wnd, const String& name);
   // Minimised: nothing is written; maximised: "MaxState" true only; normal:
   // "MaxState" false and the window's "Left", "Top", "Width", "Height".

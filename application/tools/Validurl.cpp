@@ -132,8 +132,9 @@ TFormHttp::TFormHttp(TComponent* owner, const String& programFolder) : TForm(own
   Http1->OnRequestDone = {this, &TFormHttp::Http1RequestDone};
   EndLoading();
 
+  // Without a placement of its own the window opens over the main window.
   TFormPlacement placement(this, PlacementKey);
-  TReg::LoadFormPlacement(placement);
+  if (!TReg::LoadFormPlacement(placement)) SetPosition(poMainFormCenter);
 }
 
 TFormHttp::~TFormHttp() {

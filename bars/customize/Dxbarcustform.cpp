@@ -6,7 +6,10 @@
 #include <mmsystem.h>
 #include <windowsx.h>
 
+#include "Dxbaraddgroupitemsed.h"
+#include "Dxbaritemed.h"
 #include "Dxbarnameed.h"
+#include "Dxbarpopupmenued.h"
 #include "bars/Dxbarquickcust.h"
 #include "bars/Dxbarstrs.h"
 #include "bars/Dxbarwinitems.h"
@@ -200,10 +203,13 @@ TdxBarItem* TCommandsListBox::Item(int index) const {
 
 void TCommandsListBox::MeasureItem(int, int& height) { height = 22; }
 
-void TCommandsListBox::DrawButtonRow(TdxBarItem* item, const TRect& rect, bool selected, bool flat) {
-  HDC dc = Canvas()->Handle();
+namespace {
+
+void DrawButtonRow(TCanvas* canvas, TdxBarManager* manager, TdxBarItem* item, const TRect& rect, bool selected,
+                   bool flat) {
+  HDC dc = canvas->Handle();
   TColor textColor = selected && !flat ? clHighlightText : clBtnText;
-  TColor back = selected ? (flat ? TColor(manager_->FlatToolbarsSelColor()) : clHighlight) : (flat ? clWindow : clBtnFace);
+  TColor back = selected ? (flat ? TColor(manager->FlatToolbarsSelColor()) : clHighlight) : (flat ? clWindow : clBtnFace);
   FillRectColor(dc, rect, back);
   int cellWidth = flat ? rect.Height() : 23;
   TRect cell(rect.left, rect.top, rect.left + cellWidth, rect.bottom);
@@ -219,7 +225,7 @@ void TCommandsListBox::DrawButtonRow(TdxBarItem* item, const TRect& rect, bool s
   }
   TBitmap* glyph = item->Glyph();
   bool fromBitmap = glyph && !glyph->Empty();
-  TCustomImageList* images = manager_->Images();
+  TCustomImageList* images = manager->Images();
   bool hasImage = fromBitmap || (images && item->ImageIndex() >= 0 && item->ImageIndex() < images->Count());
   if (hasImage) {
     int gw = fromBitmap ? glyph->Width() : images->Width();
@@ -231,7 +237,7 @@ void TCommandsListBox::DrawButtonRow(TdxBarItem* item, const TRect& rect, bool s
     if (flat) InflateRect(reinterpret_cast<RECT*>(&fill), -1, -1);
     HBRUSH brush = CreateSolidBrush(ColorToRGB(flat && !selected ? clBtnFace : back));
     TransparentDraw(dc, brush, fill, g, fromBitmap ? glyph : nullptr, fromBitmap ? nullptr : images,
-                    item->ImageIndex(), true, false, flat, selected, false, false, manager_->ImageListBkColor());
+                    item->ImageIndex(), true, false, flat, selected, false, false, manager->ImageListBkColor());
     DeleteObject(brush);
   }
   if (selected && !flat) {
@@ -264,23 +270,24 @@ void TCommandsListBox::DrawButtonRow(TdxBarItem* item, const TRect& rect, bool s
   String caption = GetTextOf(item->Caption());
   if (container && container->HideWhenRun()) caption = "(" + caption + ")";
   TRect tr(flat ? rect.left + rect.Height() + 10 : rect.left + 24 + 2, rect.top, right - 2, rect.bottom);
-  Canvas()->Font()->SetColor(textColor);
+  canvas->Font()->SetColor(textColor);
   SetBkMode(dc, TRANSPARENT);
-  Canvas()->DrawText(caption, tr, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+  canvas->DrawText(caption, tr, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
   if (selected && flat) FrameFlatSelRect(dc, rect);
 }
 
-void TCommandsListBox::DrawEditRow(TdxBarItem* item, const TRect& rect, bool selected, bool flat) {
-  HDC dc = Canvas()->Handle();
+void DrawEditRow(TCanvas* canvas, TdxBarManager* manager, TdxBarItem* item, const TRect& rect, bool selected,
+                 bool flat) {
+  HDC dc = canvas->Handle();
   TColor textColor = selected && !flat ? clHighlightText : clBtnText;
-  TColor back = selected ? (flat ? TColor(manager_->FlatToolbarsSelColor()) : clHighlight) : (flat ? clWindow : clBtnFace);
+  TColor back = selected ? (flat ? TColor(manager->FlatToolbarsSelColor()) : clHighlight) : (flat ? clWindow : clBtnFace);
   FillRectColor(dc, rect, back);
   String caption = GetTextOf(item->Caption());
-  int boxWidth = Canvas()->TextWidth(caption) + (flat ? 11 : 3);
+  int boxWidth = canvas->TextWidth(caption) + (flat ? 11 : 3);
   TRect tr(rect.left + 2, rect.top, rect.left + boxWidth, rect.bottom);
-  Canvas()->Font()->SetColor(textColor);
+  canvas->Font()->SetColor(textColor);
   SetBkMode(dc, TRANSPARENT);
-  Canvas()->DrawText(caption, tr, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+  canvas->DrawText(caption, tr, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
   TRect field(rect.left + boxWidth + 4, rect.top + 1, rect.right, rect.bottom - 1);
   if (field.left >= field.right) return;
   RECT f = field;
@@ -301,16 +308,21 @@ void TCommandsListBox::DrawEditRow(TdxBarItem* item, const TRect& rect, bool sel
   }
 }
 
+}  // namespace
+
+void DrawCommandRow(TCanvas* canvas, TdxBarManager* manager, TdxBarItem* item, const TRect& rect, bool selected) {
+  bool flat = manager->Style() == bmsFlat;
+  if (dynamic_cast<TdxBarEdit*>(item))
+    DrawEditRow(canvas, manager, item, rect, selected, flat);
+  else
+    DrawButtonRow(canvas, manager, item, rect, selected, flat);
+}
+
 void TCommandsListBox::DrawItem(int index, const TRect& rect, TOwnerDrawState state) {
   TdxBarItem* item = Item(index);
   if (!item) return;
-  bool flat = manager_->Style() == bmsFlat;
-  bool selected = state.Contains(odSelected);
-  if (dynamic_cast<TdxBarEdit*>(item))
-    DrawEditRow(item, rect, selected, flat);
-  else
-    DrawButtonRow(item, rect, selected, flat);
-  if (state.Contains(odFocused) && !flat) {
+  DrawCommandRow(Canvas(), manager_, item, rect, state.Contains(odSelected));
+  if (state.Contains(odFocused) && manager_->Style() != bmsFlat) {
     RECT f = rect;
     InflateRect(&f, -2, -2);
     ::DrawFocusRect(Canvas()->Handle(), &f);
@@ -393,6 +405,7 @@ void TCommandsListBox::Dispatch(TMessage& msg) {
         Click();
       }
       TListBox::Dispatch(msg);
+      if (OnRightPress && HandleAllocated()) OnRightPress(this);
       return;
     }
     default:
@@ -400,10 +413,138 @@ void TCommandsListBox::Dispatch(TMessage& msg) {
   }
 }
 
+// ---------------------------------------------------------------- group members
+
+TGroupItemsListBox::TGroupItemsListBox(TComponent* owner, TdxBarManager* manager)
+    : TListBox(owner), manager_(manager) {
+  SetStyle(lbOwnerDrawVariable);
+  SetMultiSelect(true);
+}
+
+void TGroupItemsListBox::MeasureItem(int index, int& height) {
+  if (dynamic_cast<TdxBarItem*>(Items()->Objects(index))) {
+    height = 22;
+    return;
+  }
+  height = TextSize(Font(), "0").cy + 4;
+}
+
+void TGroupItemsListBox::DrawItem(int index, const TRect& rect, TOwnerDrawState state) {
+  TObject* object = Items()->Objects(index);
+  bool selected = state.Contains(odSelected);
+  if (auto* item = dynamic_cast<TdxBarItem*>(object)) {
+    DrawCommandRow(Canvas(), manager_, item, rect, selected);
+    return;
+  }
+  TCanvas* c = Canvas();
+  FillRectColor(c->Handle(), rect, selected ? clHighlight : clWindow);
+  c->Font()->SetColor(selected ? clHighlightText : clWindowText);
+  SetBkMode(c->Handle(), TRANSPARENT);
+  TRect r = rect;
+  r.left += 4;
+  c->DrawText(Items()->Get(index), r, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+}
+
+// ---------------------------------------------------------------- "... modify" buttons
+
+TCheckableButton::TCheckableButton(TComponent* owner) : TGraphicControl(owner) {
+  ControlStyle >> csCaptureMouse;
+}
+
+void TCheckableButton::SetChecked(bool value) {
+  if (value == checked_) return;
+  checked_ = value;
+  Invalidate();
+}
+
+void TCheckableButton::Paint() {
+  TCanvas* c = Canvas();
+  HDC dc = c->Handle();
+  TRect r = ClientRect();
+  FillRectColor(dc, r, Parent() ? Parent()->Color() : clBtnFace);
+  TCustomForm* form = GetParentForm(this);
+  bool active = form && form->HandleAllocated() && GetActiveWindow() == form->Handle();
+  if (checked_ || (hot_ && active)) {
+    RECT e = r;
+    DrawEdge(dc, &e, checked_ ? BDR_SUNKENOUTER : BDR_RAISEDINNER, BF_RECT);
+  }
+  if (checked_) OffsetRect(reinterpret_cast<RECT*>(&r), 1, 1);
+  c->Font()->Assign(Font());
+  c->Font()->SetColor(clBtnText);
+  SetBkMode(dc, TRANSPARENT);
+  c->DrawText(Caption(), r, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
+}
+
+void TCheckableButton::Dispatch(TMessage& msg) {
+  switch (msg.Msg) {
+    case WM_MOUSEMOVE:
+      if (!hot_) {
+        hot_ = true;
+        TRACKMOUSEEVENT tme{sizeof tme, TME_LEAVE, Handle(), 0};
+        TrackMouseEvent(&tme);
+        Invalidate();
+      }
+      TGraphicControl::Dispatch(msg);
+      return;
+    case WM_MOUSELEAVE:
+      hot_ = false;
+      Invalidate();
+      msg.Result = 0;
+      return;
+    default:
+      TGraphicControl::Dispatch(msg);
+  }
+}
+
+void TCheckableButton::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  TGraphicControl::MouseDown(button, shift, x, y);
+  if (button != mbLeft) return;
+  // The press that closed the popup (handled while it was open, or still
+  // to come) opens nothing.
+  if (poppedUp_ || closedByPress_) {
+    closedByPress_ = false;
+    return;
+  }
+  if (!popupMenu_ || !HandleAllocated()) return;
+  SetChecked(true);
+  UpdateWindow(Handle());
+  TPoint p = ClientToScreen(TPoint(0, Height()));
+  std::shared_ptr<bool> alive = alive_;
+  poppedUp_ = true;
+  popupMenu_->PopupEx(p.x, p.y, 0, Height(), true, nullptr);
+  if (!*alive) return;
+  poppedUp_ = false;
+  SetChecked(false);
+  POINT cursor;
+  GetCursorPos(&cursor);
+  RECT wr;
+  GetWindowRect(Handle(), &wr);
+  if (LeftButtonPressed() && PtInRect(&wr, cursor) && !closedByPress_) closedByPress_ = true;
+}
+
+std::vector<int> dxBarGatherRows(const std::vector<bool>& selected, bool up) {
+  int n = static_cast<int>(selected.size());
+  std::vector<int> chosen, others;
+  for (int i = 0; i < n; ++i) (selected[static_cast<size_t>(i)] ? chosen : others).push_back(i);
+  std::vector<int> order;
+  if (chosen.empty()) {
+    for (int i = 0; i < n; ++i) order.push_back(i);
+    return order;
+  }
+  int count = static_cast<int>(chosen.size());
+  // Where the block starts among all rows.
+  int start = up ? std::max(0, chosen.front() - 1) : std::min(n - count, chosen.back() + 2 - count);
+  order = others;
+  order.insert(order.begin() + start, chosen.begin(), chosen.end());
+  return order;
+}
+
 // ---------------------------------------------------------------- the window
 
 TdxBarCustomizingForm::TdxBarCustomizingForm(TdxBarManager* manager)
     : TForm(manager->MainForm()), barManager_(manager) {
+  // The window is no part of a designed form it belongs to.
+  SetDesigning(false);
   SetName("dxBarCustomizingForm");
   SetBorderStyle(bsDialog);
   SetBorderIcons(TBorderIcons{biSystemMenu});
@@ -525,7 +666,9 @@ TdxBarCustomizingForm::TdxBarCustomizingForm(TdxBarManager* manager)
   ComboBoxMenuAnimationsEx->SetStyle(csDropDownList);
   ComboBoxMenuAnimationsEx->OnChange = {this, &TdxBarCustomizingForm::ComboBoxMenuAnimationsClick};
   Label1->SetFocusControl(ComboBoxMenuAnimationsEx);
+  CreateDesignPages();
   EndLoading();
+  CreateBarManager1();
 
   // The manager's font, the texts and the measured sizes.
   Font()->SetName(manager->Font()->Name());
@@ -552,6 +695,35 @@ TdxBarCustomizingForm::TdxBarCustomizingForm(TdxBarManager* manager)
   LabelCategories->SetCaption(dxBarLoadStr(dxSBAR_CATEGORIES));
   LabelCommands->SetCaption(dxBarLoadStr(dxSBAR_COMMANDS));
   LabelDescription->SetCaption(dxBarLoadStr(dxSBAR_DESCRIPTION));
+  if (manager->IsDesigning()) {
+    auto modify = [&](const char* name, int left, int width, TdxBarPopupMenu* popup) {
+      auto* b = MakeControl<TCheckableButton>(this, Panel6, name, left, 6, width, 17);
+      b->SetCaption(dxBarLoadStr(dxSBAR_MODIFY));
+      b->SetPopupMenu(popup);
+      return b;
+    };
+    categoriesPopupButton_ = modify("CategoriesPopupButton", 65, 75, CategoriesPopupMenu);
+    commandsPopupButton_ = modify("CommandsPopupButton", 207, 134, CommandsPopupMenu);
+    // The keys, presses and drags of the designing popups.
+    LCategories->OnKeyDown = {this, &TdxBarCustomizingForm::LCategoriesKeyDown};
+    LCategories->OnMouseDown = {this, &TdxBarCustomizingForm::LCategoriesMouseDown};
+    LCategories->OnDragOver = {this, &TdxBarCustomizingForm::LCategoriesDragOver};
+    LCategories->OnDragDrop = {this, &TdxBarCustomizingForm::LCategoriesDragDrop};
+    LCategories->SetDragMode(dmAutomatic);
+    commandsList_->OnKeyDown = {this, &TdxBarCustomizingForm::LCommandsKeyDown};
+    commandsList_->OnRightPress = {this, &TdxBarCustomizingForm::LCommandsRightPress};
+  }
+  CategoriesAdd->SetCaption(dxBarLoadStr(dxSBAR_ADD));
+  CategoriesInsert->SetCaption(dxBarLoadStr(dxSBAR_INSERT));
+  CategoriesRename->SetCaption(dxBarLoadStr(dxSBAR_RENAME));
+  CategoriesVisible->SetCaption(dxBarLoadStr(dxSBAR_VISIBLE));
+  CategoriesDelete->SetCaption(dxBarLoadStr(dxSBAR_DELETE));
+  CommandsAdd->SetCaption(dxBarLoadStr(dxSBAR_ADD));
+  CommandsDelete->SetCaption(dxBarLoadStr(dxSBAR_DELETE));
+  CommandsClear->SetCaption(dxBarLoadStr(dxSBAR_CLEAR));
+  CommandsMoveUp->SetCaption(dxBarLoadStr(dxSBAR_MOVEUP));
+  CommandsMoveDown->SetCaption(dxBarLoadStr(dxSBAR_MOVEDOWN));
+  CommandsSubMenuEditor->SetCaption(dxBarLoadStr(dxSBAR_SUBMENUEDITOR));
 
   if (manager->Style() == bmsStandard) {
     CBLargeIcons->SetCaption(dxBarLoadStr(dxSBAR_PERSMENUSANDTOOLBARS + 5));
@@ -606,6 +778,8 @@ TdxBarCustomizingForm::TdxBarCustomizingForm(TdxBarManager* manager)
 
   BarManagerStyleChanged();
   UpdateOptions();
+  UpdateAllCommands();
+  UpdateGroups();
   BarsListBoxClick(nullptr);
 }
 
@@ -618,6 +792,7 @@ TdxBarCustomizingForm::~TdxBarCustomizingForm() {
     gClosing = false;
   }
   if (gForm == this) gForm = nullptr;
+  if (ManagerAlive() && barManager_->IsDesigning()) dxBarDesignerSelect(barManager_);
 }
 
 bool TdxBarCustomizingForm::ManagerAlive() const {
@@ -715,10 +890,25 @@ void TdxBarCustomizingForm::SelectPage(int page) {
 
 void TdxBarCustomizingForm::PageControlChange(TObject*) {
   TTabSheet* page = PageControl->ActivePage();
-  if (page == TabSheet1)
+  bool designing = barManager_->IsDesigning();
+  auto* selected = dynamic_cast<TdxBarItem*>(designing ? dxBarDesignerSelection() : nullptr);
+  if (selected && selected->BarManager() != barManager_) selected = nullptr;
+  if (page == TabSheet1) {
     BarsListBoxClick(nullptr);
-  else if (page == TabSheet2)
-    LCommandsClick(nullptr);
+  } else if (page == TabSheet2) {
+    if (selected)
+      UpdateItemsEx(selected, false);
+    else
+      LCommandsClick(nullptr);
+  } else if (page == TabSheet4) {
+    int row = selected ? LAllCommands->Items()->IndexOfObject(selected) : -1;
+    if (row >= 0)
+      LAllCommands->SetItemIndex(row);
+    else
+      LAllCommandsClick(nullptr);
+  } else if (page == TabSheet5) {
+    if (TdxBarGroup* group = SelectedGroup()) dxBarDesignerSelect(group);
+  }
 }
 
 void TdxBarCustomizingForm::UpdateHelpButton() {
@@ -742,21 +932,24 @@ void TdxBarCustomizingForm::SetAnimationRow(TLabel* label, TComboBox* combo) {
 }
 
 void TdxBarCustomizingForm::BarManagerStyleChanged() {
+  BarManager1->SetStyle(barManager_->Style());
   commandsList_->SetColor(barManager_->Style() == bmsFlat ? clWindow : clBtnFace);
   commandsList_->Invalidate();
+  lbGroupItems->Invalidate();
 }
 
 // ---------------------------------------------------------------- toolbars page
 
 TdxBar* TdxBarCustomizingForm::SelectedBar() { return barsList_->Bar(barsList_->ItemIndex()); }
 
-void TdxBarCustomizingForm::BarsListBoxClick(TObject*) {
+void TdxBarCustomizingForm::BarsListBoxClick(TObject* sender) {
   TdxBar* bar = barsList_->Items()->Count() > 0 ? SelectedBar() : nullptr;
   bool designing = barManager_->IsDesigning();
   bool renamable = bar && (designing || !bar->LoadedWithForm());
   BBarRename->SetEnabled(renamable);
   BBarDelete->SetEnabled(renamable && (designing || bar->CanClose()));
   BBarReset->SetEnabled(bar && bar->CanReset());
+  if (designing && bar && sender) dxBarDesignerSelect(bar);
 }
 
 void TdxBarCustomizingForm::UpdateBars() {
@@ -866,6 +1059,12 @@ void TdxBarCustomizingForm::LCommandsClick(TObject*) {
   DescriptionLabel->SetCaption(item ? item->Description() : String());
   if (DescriptionLabel->Parent() && DescriptionLabel->Parent()->HandleAllocated())
     UpdateWindow(DescriptionLabel->Parent()->Handle());
+  if (barManager_->IsDesigning() && !updating_) {
+    if (item)
+      dxBarDesignerSelect(item);
+    else
+      dxBarDesignerSelect(barManager_);
+  }
 }
 
 void TdxBarCustomizingForm::UpdateItems() {
@@ -874,6 +1073,7 @@ void TdxBarCustomizingForm::UpdateItems() {
   updating_ = true;
   LCommandsClick(nullptr);
   updating_ = updating;
+  UpdateAllCommandsColumns();
 }
 
 void TdxBarCustomizingForm::UpdateItemsEx(TdxBarItem* item, bool reselect) {
@@ -893,14 +1093,20 @@ void TdxBarCustomizingForm::UpdateItemsEx(TdxBarItem* item, bool reselect) {
 }
 
 void TdxBarCustomizingForm::FullUpdateItems() {
-  bool updating = updating_;
-  updating_ = true;
-  int row = commandsList_->ItemIndex();
-  RebuildCommands();
-  int count = commandsList_->Items()->Count();
-  commandsList_->SetItemIndex(std::min(row, count - 1));
-  LCommandsClick(nullptr);
-  updating_ = updating;
+  if (!rebuildLock_) {
+    bool updating = updating_;
+    updating_ = true;
+    int row = commandsList_->ItemIndex();
+    RebuildCommands();
+    int count = commandsList_->Items()->Count();
+    commandsList_->SetItemIndex(std::min(row, count - 1));
+    LCommandsClick(nullptr);
+    updating_ = updating;
+  }
+  UpdateAllCommands();
+  // A group's members go with their items.
+  UpdateGroupItems();
+  if (!rebuildLock_ && PageControl->ActivePage() == TabSheet4) PageControlChange(nullptr);
 }
 
 // ---------------------------------------------------------------- options page
@@ -978,6 +1184,621 @@ void TdxBarCustomizingForm::BHelpClick(TObject*) {
   if (barManager_->HelpContext() != 0) Application->HelpContext(barManager_->HelpContext());
 }
 
+// ---------------------------------------------------------------- the window's own bars
+
+void TdxBarCustomizingForm::CreateBarManager1() {
+  BarManager1 = new TdxBarManager(this);
+  BarManager1->SetName("BarManager1");
+  BarManager1->SetUseSystemFont(false);
+  BarManager1->SetFont(barManager_->Font());
+  BarManager1->SetStretchGlyphs(false);
+  TStringList categories;
+  categories.Add("Categories");
+  categories.Add("Commands");
+  BarManager1->SetCategories(&categories);
+
+  auto popup = [&](const char* name, TNotifyEvent onPopup) {
+    auto* p = new TdxBarPopupMenu(this);
+    p->SetName(name);
+    p->OnPopup = onPopup;
+    return p;
+  };
+  auto button = [&](const char* name, int category, const char* caption, TShortCut shortCut,
+                    void (TdxBarCustomizingForm::*click)(TObject*)) {
+    auto* b = new TdxBarButton(this);
+    b->SetName(name);
+    b->SetCategory(category);
+    b->SetCaption(caption);
+    b->SetShortCut(shortCut);
+    b->OnClick = {this, click};
+    return b;
+  };
+  auto link = [](TdxBarPopupMenu* menu, TdxBarItem* item, bool beginGroup) {
+    TdxBarItemLink* l = menu->ItemLinks()->Add();
+    l->SetItem(item);
+    l->SetBeginGroup(beginGroup);
+  };
+
+  CategoriesPopupMenu = popup("CategoriesPopupMenu", {this, &TdxBarCustomizingForm::CategoriesPopupMenuPopup});
+  CategoriesAdd = button("CategoriesAdd", 0, "Add...", 0, &TdxBarCustomizingForm::CategoriesAddClick);
+  CategoriesInsert = button("CategoriesInsert", 0, "Insert...", VK_INSERT, &TdxBarCustomizingForm::CategoriesInsertClick);
+  CategoriesRename = button("CategoriesRename", 0, "Rename...", 0, &TdxBarCustomizingForm::CategoriesRenameClick);
+  CategoriesVisible = button("CategoriesVisible", 0, "Visible", 0, &TdxBarCustomizingForm::CategoriesVisibleClick);
+  CategoriesVisible->SetButtonStyle(bsChecked);
+  CategoriesItemsVisible = new TdxBarCombo(this);
+  CategoriesItemsVisible->SetName("CategoriesItemsVisible");
+  CategoriesItemsVisible->SetCategory(0);
+  CategoriesItemsVisible->SetCaption("Items Visible:");
+  CategoriesItemsVisible->SetShowCaption(true);
+  CategoriesItemsVisible->SetWidth(100);
+  for (const char* value : {"Never", "InCustomizing", "Always"}) CategoriesItemsVisible->Items()->Add(value);
+  CategoriesItemsVisible->OnChange = {this, &TdxBarCustomizingForm::CategoriesItemsVisibleChange};
+  CategoriesDelete = button("CategoriesDelete", 0, "Delete", VK_DELETE, &TdxBarCustomizingForm::CategoriesDeleteClick);
+  link(CategoriesPopupMenu, CategoriesAdd, false);
+  link(CategoriesPopupMenu, CategoriesInsert, false);
+  link(CategoriesPopupMenu, CategoriesRename, false);
+  link(CategoriesPopupMenu, CategoriesVisible, true);
+  link(CategoriesPopupMenu, CategoriesItemsVisible, false);
+  link(CategoriesPopupMenu, CategoriesDelete, true);
+
+  CommandsPopupMenu = popup("CommandsPopupMenu", {this, &TdxBarCustomizingForm::CommandsPopupMenuPopup});
+  CommandsAdd = button("CommandsAdd", 1, "Add...", VK_INSERT, &TdxBarCustomizingForm::CommandsAddClick);
+  CommandsDelete = button("CommandsDelete", 1, "Delete", VK_DELETE, &TdxBarCustomizingForm::CommandsDeleteClick);
+  CommandsClear = button("CommandsClear", 1, "Clear", 0, &TdxBarCustomizingForm::CommandsClearClick);
+  CommandsMoveUp = button("CommandsMoveUp", 1, "Move Up", scCtrl | VK_UP, &TdxBarCustomizingForm::CommandsMoveUpClick);
+  CommandsMoveDown =
+      button("CommandsMoveDown", 1, "Move Down", scCtrl | VK_DOWN, &TdxBarCustomizingForm::CommandsMoveDownClick);
+  CommandsSubMenuEditor =
+      button("CommandsSubMenuEditor", 1, "SubMenu Editor...", 0, &TdxBarCustomizingForm::CommandsSubMenuEditorClick);
+  link(CommandsPopupMenu, CommandsAdd, false);
+  link(CommandsPopupMenu, CommandsDelete, false);
+  link(CommandsPopupMenu, CommandsClear, false);
+  link(CommandsPopupMenu, CommandsMoveUp, true);
+  link(CommandsPopupMenu, CommandsMoveDown, false);
+  link(CommandsPopupMenu, CommandsSubMenuEditor, true);
+}
+
+// ---------------------------------------------------------------- the designing pages
+
+namespace {
+
+// A small black triangle pointing up or down on a transparent ground.
+void MakeArrowGlyph(TBitmap* glyph, bool up) {
+  glyph->SetSize(9, 9);
+  TCanvas* c = glyph->Canvas();
+  c->Brush()->SetColor(clFuchsia);
+  c->FillRect(TRect(0, 0, 9, 9));
+  for (int i = 0; i < 4; ++i) {
+    // Each row narrower towards the tip.
+    int y = up ? 6 - i : 2 + i;
+    for (int x = 1 + i; x <= 7 - i; ++x) c->SetPixel(x, y, clBlack);
+  }
+}
+
+}  // namespace
+
+void TdxBarCustomizingForm::CreateDesignPages() {
+  LAllCommands = MakeControl<TListBox>(this, TabSheet4, "LAllCommands", 4, 4, 338, 204);
+  LAllCommands->SetStyle(lbOwnerDrawFixed);
+  LAllCommands->SetItemHeight(16);
+  LAllCommands->OnDrawItem = {this, &TdxBarCustomizingForm::LAllCommandsDrawItem};
+  LAllCommands->OnClick = {this, &TdxBarCustomizingForm::LAllCommandsClick};
+  CBShowCommandsWithShortCut = MakeCheck(this, TabSheet4, "CBShowCommandsWithShortCut", 4, 214,
+                                         "Show commands that may have a shortcut");
+  CBShowCommandsWithShortCut->SetChecked(true);
+  CBShowCommandsWithShortCut->OnClick = {this, &TdxBarCustomizingForm::CBShowCommandsWithShortCutClick};
+
+  GroupBox1 = MakeControl<TGroupBox>(this, TabSheet5, "GroupBox1", 4, 2, 152, 232);
+  GroupBox1->SetCaption(" Groups ");
+  lbGroups = MakeControl<TListBox>(this, GroupBox1, "lbGroups", 8, 18, 136, 174);
+  lbGroups->OnClick = {this, &TdxBarCustomizingForm::lbGroupsClick};
+  lbGroups->OnEnter = {this, &TdxBarCustomizingForm::lbGroupsEnter};
+  lbGroups->OnKeyDown = {this, &TdxBarCustomizingForm::GroupListKeyDown};
+  btnGroupAdd = MakeButton(this, GroupBox1, "btnGroupAdd", 8, 199, 64, 23, "Add");
+  btnGroupAdd->OnClick = {this, &TdxBarCustomizingForm::btnGroupAddClick};
+  btnGroupDelete = MakeButton(this, GroupBox1, "btnGroupDelete", 80, 199, 64, 23, "Delete");
+  btnGroupDelete->OnClick = {this, &TdxBarCustomizingForm::btnGroupDeleteClick};
+
+  btnMoveUp = MakeControl<TSpeedButton>(this, TabSheet5, "btnMoveUp", 161, 92, 23, 22);
+  btnMoveDown = MakeControl<TSpeedButton>(this, TabSheet5, "btnMoveDown", 161, 120, 23, 22);
+  for (TSpeedButton* b : {btnMoveUp, btnMoveDown}) {
+    TBitmap glyph;
+    MakeArrowGlyph(&glyph, b == btnMoveUp);
+    b->SetGlyph(&glyph);
+    b->OnClick = {this, &TdxBarCustomizingForm::btnMoveClick};
+  }
+
+  GroupBox2 = MakeControl<TGroupBox>(this, TabSheet5, "GroupBox2", 189, 2, 153, 232);
+  GroupBox2->SetCaption(" Items ");
+  lbGroupItems = new TGroupItemsListBox(this, barManager_);
+  lbGroupItems->SetName("lbGroupItems");
+  lbGroupItems->SetParent(GroupBox2);
+  lbGroupItems->SetBounds(8, 18, 137, 174);
+  lbGroupItems->OnClick = {this, &TdxBarCustomizingForm::lbGroupItemsClick};
+  lbGroupItems->OnEnter = {this, &TdxBarCustomizingForm::lbGroupItemsEnter};
+  lbGroupItems->OnKeyDown = {this, &TdxBarCustomizingForm::GroupListKeyDown};
+  btnGroupItemAdd = MakeButton(this, GroupBox2, "btnGroupItemAdd", 8, 199, 64, 23, "&Add...");
+  btnGroupItemAdd->OnClick = {this, &TdxBarCustomizingForm::btnGroupItemAddClick};
+  btnGroupItemDelete = MakeButton(this, GroupBox2, "btnGroupItemDelete", 81, 199, 64, 23, "Delete");
+  btnGroupItemDelete->OnClick = {this, &TdxBarCustomizingForm::btnGroupItemDeleteClick};
+}
+
+// ---------------------------------------------------------------- categories while designing
+
+int TdxBarCustomizingForm::SelectedCategory() {
+  int row = LCategories->ItemIndex();
+  return row >= 0 && row < barManager_->Categories()->Count() ? row : -1;
+}
+
+void TdxBarCustomizingForm::CategoriesPopupMenuPopup(TObject*) {
+  int category = SelectedCategory();
+  bool selected = category >= 0;
+  CategoriesInsert->SetEnabled(selected);
+  CategoriesRename->SetEnabled(selected);
+  CategoriesVisible->SetEnabled(selected);
+  CategoriesItemsVisible->SetEnabled(selected);
+  CategoriesDelete->SetEnabled(selected && barManager_->Categories()->Count() > 1);
+  CategoriesVisible->SetDown(selected && barManager_->CategoryVisible(category));
+  CategoriesItemsVisible->SetItemIndex(selected ? static_cast<int>(barManager_->CategoryItemsVisible(category)) : -1);
+}
+
+void TdxBarCustomizingForm::LCategoriesKeyDown(TObject*, WORD& key, TShiftState shift) {
+  if (!shift.Empty() || (key != VK_INSERT && key != VK_DELETE)) return;
+  CategoriesPopupMenuPopup(nullptr);
+  TdxBarButton* command = key == VK_INSERT ? CategoriesInsert : CategoriesDelete;
+  key = 0;
+  if (command->Enabled()) command->Click();
+}
+
+void TdxBarCustomizingForm::LCategoriesMouseDown(TObject*, TMouseButton button, TShiftState, int x, int y) {
+  int row = LCategories->ItemAtPos(TPoint(x, y), true);
+  if (button == mbLeft) {
+    draggedCategory_ = row;
+    return;
+  }
+  if (button != mbRight) return;
+  if (row >= 0 && row != LCategories->ItemIndex()) {
+    LCategories->SetItemIndex(row);
+    LCategoriesClick(nullptr);
+  }
+  TPoint p = LCategories->ClientToScreen(TPoint(x, y));
+  CategoriesPopupMenu->Popup(p.x, p.y);
+}
+
+void TdxBarCustomizingForm::LCategoriesDragOver(TObject*, TObject* source, int x, int y, TDragState, bool& accept) {
+  int row = LCategories->ItemAtPos(TPoint(x, y), true);
+  accept = source == LCategories && draggedCategory_ >= 0 && row >= 0 && row != draggedCategory_;
+}
+
+void TdxBarCustomizingForm::LCategoriesDragDrop(TObject*, TObject* source, int x, int y) {
+  int from = draggedCategory_, to = LCategories->ItemAtPos(TPoint(x, y), true);
+  draggedCategory_ = -1;
+  if (source != LCategories || from < 0 || to < 0 || from == to) return;
+  barManager_->Categories()->Move(from, to);
+  LCategories->Items()->Move(from, to);
+  LCategories->SetItemIndex(to);
+  LCategoriesClick(nullptr);
+  dxBarDesignerModified(barManager_);
+}
+
+void TdxBarCustomizingForm::InsertCategory(int row, int mode) {
+  String name;
+  if (!dxBarEditName(name, 1, mode, barManager_, nullptr)) return;
+  TdxBarManagerCategories* categories = barManager_->Categories();
+  if (row < 0 || row >= categories->Count()) {
+    row = categories->Add(name);
+    LCategories->Items()->Add(name);
+  } else {
+    categories->Insert(row, name);
+    LCategories->Items()->Insert(row, name);
+  }
+  LCategories->SetItemIndex(row);
+  LCategoriesClick(nullptr);
+}
+
+void TdxBarCustomizingForm::CategoriesAddClick(TObject*) { InsertCategory(-1, 0); }
+
+void TdxBarCustomizingForm::CategoriesInsertClick(TObject*) {
+  int category = SelectedCategory();
+  if (category >= 0) InsertCategory(category, 1);
+}
+
+void TdxBarCustomizingForm::CategoriesRenameClick(TObject*) {
+  int category = SelectedCategory();
+  if (category < 0) return;
+  String name = barManager_->Categories()->Get(category);
+  if (!dxBarEditName(name, 1, 2, barManager_, nullptr)) return;
+  barManager_->Categories()->Put(category, name);
+  LCategories->Items()->Put(category, name);
+  LCategories->SetItemIndex(category);
+}
+
+void TdxBarCustomizingForm::CategoriesVisibleClick(TObject*) {
+  int category = SelectedCategory();
+  if (category >= 0) barManager_->SetCategoryVisible(category, !barManager_->CategoryVisible(category));
+}
+
+void TdxBarCustomizingForm::CategoriesItemsVisibleChange(TObject*) {
+  int category = SelectedCategory();
+  int value = CategoriesItemsVisible->ItemIndex();
+  if (category >= 0 && value >= 0 && value <= ivAlways && value != barManager_->CategoryItemsVisible(category))
+    barManager_->SetCategoryItemsVisible(category, static_cast<TdxBarItemVisible>(value));
+}
+
+void TdxBarCustomizingForm::CategoriesDeleteClick(TObject*) {
+  int category = SelectedCategory();
+  TdxBarManagerCategories* categories = barManager_->Categories();
+  if (category < 0 || categories->Count() <= 1) return;
+  if (Application->MessageBox(Format(dxBarLoadStr(dxSBAR_WANTTODELETECATEGORY), categories->Get(category)),
+                              Application->Title, MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK)
+    return;
+  {
+    // Its commands go with it; the rows are made again after.
+    bool locked = rebuildLock_;
+    rebuildLock_ = true;
+    TFinally guard([&] { rebuildLock_ = locked; });
+    categories->Delete(category);
+  }
+  LCategories->Items()->Delete(category);
+  int count = LCategories->Items()->Count();
+  LCategories->SetItemIndex(std::min(category, count - 1));
+  LCategoriesClick(nullptr);
+  UpdateGroupItems();
+}
+
+// ---------------------------------------------------------------- commands while designing
+
+void TdxBarCustomizingForm::CommandsPopupMenuPopup(TObject*) {
+  int row = commandsList_->ItemIndex();
+  int count = commandsList_->Items()->Count();
+  TdxBarItem* item = commandsList_->Item(row);
+  CommandsAdd->SetEnabled(SelectedCategory() >= 0);
+  CommandsDelete->SetEnabled(item != nullptr);
+  CommandsClear->SetEnabled(count > 0);
+  CommandsMoveUp->SetEnabled(item && row > 0);
+  CommandsMoveDown->SetEnabled(item && row < count - 1);
+  CommandsSubMenuEditor->SetEnabled(dynamic_cast<TCustomdxBarSubItem*>(item) != nullptr);
+}
+
+void TdxBarCustomizingForm::LCommandsKeyDown(TObject*, WORD& key, TShiftState shift) {
+  TdxBarButton* command = nullptr;
+  bool ctrl = shift == TShiftState{ssCtrl};
+  if (ctrl && key == VK_UP) command = CommandsMoveUp;
+  if (ctrl && key == VK_DOWN) command = CommandsMoveDown;
+  if (shift.Empty() && key == VK_INSERT) command = CommandsAdd;
+  if (shift.Empty() && key == VK_DELETE) command = CommandsDelete;
+  if (!command) return;
+  key = 0;
+  CommandsPopupMenuPopup(nullptr);
+  if (command->Enabled()) command->Click();
+}
+
+void TdxBarCustomizingForm::LCommandsRightPress(TObject*) {
+  POINT p;
+  GetCursorPos(&p);
+  CommandsPopupMenu->Popup(p.x, p.y);
+}
+
+void TdxBarCustomizingForm::CommandsAddClick(TObject*) {
+  int category = SelectedCategory();
+  if (category < 0) return;
+  TdxBarItem* item = dxBarItemAddEditor(barManager_, category);
+  if (!item) return;
+  UpdateItemsEx(item, true);
+  UpdateAllCommands();
+}
+
+void TdxBarCustomizingForm::CommandsDeleteClick(TObject*) {
+  int row = commandsList_->ItemIndex();
+  TdxBarItem* item = commandsList_->Item(row);
+  if (!item) return;
+  {
+    bool locked = rebuildLock_;
+    rebuildLock_ = true;
+    TFinally guard([&] { rebuildLock_ = locked; });
+    dxBarDesignerDelete(item);
+  }
+  RebuildCommands();
+  int count = commandsList_->Items()->Count();
+  commandsList_->SetItemIndex(std::min(row, count - 1));
+  LCommandsClick(nullptr);
+  UpdateGroupItems();
+}
+
+void TdxBarCustomizingForm::CommandsClearClick(TObject*) {
+  int category = SelectedCategory();
+  if (category < 0) return;
+  if (Application->MessageBox(Format(dxBarLoadStr(dxSBAR_WANTTOCLEARCOMMANDS), barManager_->Categories()->Get(category)),
+                              Application->Title, MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK)
+    return;
+  {
+    bool locked = rebuildLock_;
+    rebuildLock_ = true;
+    TFinally guard([&] { rebuildLock_ = locked; });
+    std::vector<TdxBarItem*> items;
+    barManager_->GetAllItemsByCategory(category, items);
+    for (TdxBarItem* item : items) dxBarDesignerDelete(item);
+  }
+  RebuildCommands();
+  LCommandsClick(nullptr);
+  UpdateGroupItems();
+}
+
+void TdxBarCustomizingForm::MoveCommand(int delta) {
+  int row = commandsList_->ItemIndex();
+  int other = row + delta;
+  TdxBarItem* item = commandsList_->Item(row);
+  TdxBarItem* neighbour = commandsList_->Item(other);
+  if (!item || !neighbour) return;
+  barManager_->ExchangeItems(barManager_->IndexOfItem(item), barManager_->IndexOfItem(neighbour));
+  commandsList_->Items()->Move(row, other);
+  commandsList_->SetItemIndex(other);
+  LCommandsClick(nullptr);
+  UpdateAllCommands();
+}
+
+void TdxBarCustomizingForm::CommandsMoveUpClick(TObject*) { MoveCommand(-1); }
+void TdxBarCustomizingForm::CommandsMoveDownClick(TObject*) { MoveCommand(1); }
+
+void TdxBarCustomizingForm::CommandsSubMenuEditorClick(TObject*) {
+  if (auto* sub = dynamic_cast<TCustomdxBarSubItem*>(commandsList_->Item(commandsList_->ItemIndex())))
+    ShowdxBarSubMenuEditor(sub->ItemLinks());
+}
+
+// ---------------------------------------------------------------- all commands
+
+void TdxBarCustomizingForm::UpdateAllCommands() {
+  if (!LAllCommands || !barManager_->IsDesigning()) return;
+  TStrings* rows = LAllCommands->Items();
+  bool redraw = LAllCommands->HandleAllocated();
+  if (redraw) SendMessageA(LAllCommands->Handle(), WM_SETREDRAW, FALSE, 0);
+  int top = LAllCommands->TopIndex();
+  TObject* selected = LAllCommands->ItemIndex() >= 0 ? rows->Objects(LAllCommands->ItemIndex()) : nullptr;
+  rows->BeginUpdate();
+  rows->Clear();
+  bool withShortCut = CBShowCommandsWithShortCut->Checked();
+  for (int i = 0; i < barManager_->ItemCount(); ++i) {
+    TdxBarItem* item = barManager_->Items(i);
+    if (item->Category() < 0 || item->IsDestroying()) continue;
+    // Only the buttons have a shortcut of their own.
+    if (withShortCut && !dynamic_cast<TdxBarButton*>(item)) continue;
+    rows->AddObject(item->Name(), item);
+  }
+  rows->EndUpdate();
+  int row = selected ? rows->IndexOfObject(selected) : -1;
+  LAllCommands->SetItemIndex(row);
+  LAllCommands->SetTopIndex(std::min(top, std::max(0, rows->Count() - 1)));
+  UpdateAllCommandsColumns();
+  if (redraw) {
+    SendMessageA(LAllCommands->Handle(), WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(LAllCommands->Handle(), nullptr, TRUE);
+  }
+}
+
+void TdxBarCustomizingForm::UpdateAllCommandsColumns() {
+  if (!LAllCommands || !barManager_->IsDesigning()) return;
+  nameWidth_ = captionWidth_ = shortCutWidth_ = 0;
+  TStrings* rows = LAllCommands->Items();
+  for (int i = 0; i < rows->Count(); ++i) {
+    auto* item = static_cast<TdxBarItem*>(rows->Objects(i));
+    nameWidth_ = std::max(nameWidth_, static_cast<int>(TextSize(LAllCommands->Font(), item->Name()).cx));
+    captionWidth_ = std::max(captionWidth_, static_cast<int>(TextSize(LAllCommands->Font(), item->Caption()).cx));
+    shortCutWidth_ = std::max(shortCutWidth_,
+                              static_cast<int>(TextSize(LAllCommands->Font(), ShortCutToText(item->ShortCut())).cx));
+  }
+  LAllCommands->SetScrollWidth(nameWidth_ + 10 + captionWidth_ + 10 + shortCutWidth_ + 10);
+  LAllCommands->Invalidate();
+}
+
+void TdxBarCustomizingForm::LAllCommandsDrawItem(TWinControl*, int index, TRect rect, TOwnerDrawState state) {
+  TCanvas* c = LAllCommands->Canvas();
+  HDC dc = c->Handle();
+  auto* item = static_cast<TdxBarItem*>(LAllCommands->Items()->Objects(index));
+  bool selected = state.Contains(odSelected);
+  FillRectColor(dc, rect, selected ? clHighlight : clWindow);
+  if (!item) return;
+  c->Font()->SetColor(selected ? clHighlightText : clWindowText);
+  SetBkMode(dc, TRANSPARENT);
+  int x1 = rect.left + nameWidth_ + 10;
+  int x2 = x1 + captionWidth_ + 10;
+  auto text = [&](int left, int right, const String& s) {
+    TRect r(left + 5, rect.top, right, rect.bottom);
+    c->DrawText(s, r, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+  };
+  text(rect.left, x1, item->Name());
+  text(x1, x2, item->Caption());
+  text(x2, rect.right, ShortCutToText(item->ShortCut()));
+  HPEN pen = CreatePen(PS_SOLID, 1, ColorToRGB(selected ? clHighlightText : clBtnShadow));
+  HGDIOBJ old = SelectObject(dc, pen);
+  for (int x : {x1, x2}) {
+    MoveToEx(dc, x, rect.top, nullptr);
+    LineTo(dc, x, rect.bottom);
+  }
+  SelectObject(dc, old);
+  DeleteObject(pen);
+}
+
+void TdxBarCustomizingForm::LAllCommandsClick(TObject*) {
+  int row = LAllCommands->ItemIndex();
+  if (row >= 0)
+    dxBarDesignerSelect(static_cast<TdxBarItem*>(LAllCommands->Items()->Objects(row)));
+  else
+    dxBarDesignerSelect(barManager_);
+}
+
+void TdxBarCustomizingForm::CBShowCommandsWithShortCutClick(TObject*) { UpdateAllCommands(); }
+
+// ---------------------------------------------------------------- groups
+
+TdxBarGroup* TdxBarCustomizingForm::SelectedGroup() {
+  int row = lbGroups ? lbGroups->ItemIndex() : -1;
+  return row >= 0 ? static_cast<TdxBarGroup*>(lbGroups->Items()->Objects(row)) : nullptr;
+}
+
+void TdxBarCustomizingForm::UpdateGroups() {
+  if (!lbGroups || !barManager_->IsDesigning()) return;
+  TdxBarGroup* selected = SelectedGroup();
+  TStrings* rows = lbGroups->Items();
+  rows->BeginUpdate();
+  rows->Clear();
+  for (int i = 0; i < barManager_->GroupCount(); ++i)
+    if (TdxBarGroup* g = barManager_->Groups(i); !g->IsDestroying()) rows->AddObject(g->Name(), g);
+  rows->EndUpdate();
+  int row = selected ? rows->IndexOfObject(selected) : -1;
+  if (row < 0 && rows->Count() > 0) row = 0;
+  lbGroups->SetItemIndex(row);
+  UpdateGroupItems();
+}
+
+void TdxBarCustomizingForm::UpdateGroupItems() {
+  if (!lbGroupItems || !barManager_->IsDesigning()) return;
+  ++groupItemsLock_;
+  TFinally guard([&] { --groupItemsLock_; });
+  TStrings* rows = lbGroupItems->Items();
+  std::vector<TObject*> selected;
+  for (int i = 0; i < rows->Count(); ++i)
+    if (lbGroupItems->Selected(i)) selected.push_back(rows->Objects(i));
+  rows->BeginUpdate();
+  rows->Clear();
+  if (TdxBarGroup* group = SelectedGroup())
+    for (int i = 0; i < group->Count(); ++i) {
+      TComponent* c = group->Items(i);
+      if (c->IsDestroying()) continue;
+      auto* item = dynamic_cast<TdxBarItem*>(c);
+      rows->AddObject(item ? item->Caption() : c->Name(), c);
+    }
+  rows->EndUpdate();
+  for (TObject* o : selected)
+    if (int row = rows->IndexOfObject(o); row >= 0) lbGroupItems->SetSelected(row, true);
+  UpdateGroupEnables();
+}
+
+std::vector<int> TdxBarCustomizingForm::GroupItemsMove(bool up) {
+  std::vector<bool> selected;
+  for (int i = 0; i < lbGroupItems->Items()->Count(); ++i) selected.push_back(lbGroupItems->Selected(i));
+  return dxBarGatherRows(selected, up);
+}
+
+void TdxBarCustomizingForm::UpdateGroupEnables() {
+  if (groupEnablesLock_ > 0) return;
+  TdxBarGroup* group = SelectedGroup();
+  btnGroupDelete->SetEnabled(group != nullptr);
+  btnGroupItemAdd->SetEnabled(group != nullptr);
+  btnGroupItemDelete->SetEnabled(group && lbGroupItems->SelCount() > 0);
+  bool up, down;
+  if (groupFocus_) {
+    auto unchanged = [](const std::vector<int>& order) {
+      for (size_t i = 0; i < order.size(); ++i)
+        if (order[i] != static_cast<int>(i)) return false;
+      return true;
+    };
+    up = group && !unchanged(GroupItemsMove(true));
+    down = group && !unchanged(GroupItemsMove(false));
+  } else {
+    int index = group ? group->Index() : -1;
+    up = index > 0;
+    down = index >= 0 && index < barManager_->GroupCount() - 1;
+  }
+  btnMoveUp->SetEnabled(up);
+  btnMoveDown->SetEnabled(down);
+}
+
+void TdxBarCustomizingForm::GroupsChanged() { dxBarDesignerModified(barManager_); }
+
+void TdxBarCustomizingForm::lbGroupsClick(TObject*) {
+  UpdateGroupItems();
+  if (TdxBarGroup* group = SelectedGroup()) dxBarDesignerSelect(group);
+}
+
+void TdxBarCustomizingForm::lbGroupsEnter(TObject*) {
+  groupFocus_ = false;
+  UpdateGroupEnables();
+}
+
+void TdxBarCustomizingForm::lbGroupItemsClick(TObject*) {
+  if (groupItemsLock_ == 0) UpdateGroupEnables();
+}
+
+void TdxBarCustomizingForm::lbGroupItemsEnter(TObject*) {
+  groupFocus_ = true;
+  UpdateGroupEnables();
+}
+
+void TdxBarCustomizingForm::GroupListKeyDown(TObject* sender, WORD& key, TShiftState shift) {
+  if (!shift.Empty() || (key != VK_INSERT && key != VK_DELETE)) return;
+  bool items = sender == lbGroupItems;
+  TButton* button = key == VK_INSERT ? (items ? btnGroupItemAdd : btnGroupAdd) : (items ? btnGroupItemDelete : btnGroupDelete);
+  key = 0;
+  if (button->Enabled()) button->Click();
+}
+
+void TdxBarCustomizingForm::btnGroupAddClick(TObject*) {
+  TdxBarGroup* group = barManager_->CreateGroup();
+  TComponent* owner = group->Owner();
+  int n = 1;
+  while (owner && owner->FindComponent("dxBarGroup" + IntToStr(n))) ++n;
+  group->SetName("dxBarGroup" + IntToStr(n));
+  UpdateGroups();
+  lbGroups->SetItemIndex(lbGroups->Items()->IndexOfObject(group));
+  lbGroupsClick(nullptr);
+  GroupsChanged();
+}
+
+void TdxBarCustomizingForm::btnGroupDeleteClick(TObject*) {
+  TdxBarGroup* group = SelectedGroup();
+  if (!group) return;
+  int row = lbGroups->ItemIndex();
+  dxBarDesignerDelete(group);
+  UpdateGroups();
+  int count = lbGroups->Items()->Count();
+  lbGroups->SetItemIndex(std::min(row, count - 1));
+  lbGroupsClick(nullptr);
+  GroupsChanged();
+}
+
+void TdxBarCustomizingForm::btnGroupItemAddClick(TObject*) {
+  TdxBarGroup* group = SelectedGroup();
+  if (!group) return;
+  std::vector<TComponent*> chosen;
+  if (!dxBarChooseGroupItem(group, chosen)) return;
+  {
+    TFinally guard([&] {
+      UpdateGroupItems();
+      GroupsChanged();
+    });
+    for (TComponent* c : chosen) group->Add(c);
+  }
+}
+
+void TdxBarCustomizingForm::btnGroupItemDeleteClick(TObject*) {
+  TdxBarGroup* group = SelectedGroup();
+  if (!group) return;
+  for (int i = lbGroupItems->Items()->Count() - 1; i >= 0; --i)
+    if (lbGroupItems->Selected(i)) group->Remove(static_cast<TComponent*>(lbGroupItems->Items()->Objects(i)));
+  UpdateGroupItems();
+  GroupsChanged();
+}
+
+void TdxBarCustomizingForm::btnMoveClick(TObject* sender) {
+  bool up = sender == btnMoveUp;
+  TdxBarGroup* group = SelectedGroup();
+  if (!group) return;
+  if (!groupFocus_) {
+    int index = group->Index();
+    group->SetIndex(up ? index - 1 : index + 1);
+    UpdateGroups();
+  } else {
+    std::vector<int> order = GroupItemsMove(up);
+    std::vector<TComponent*> members;
+    for (int row : order) members.push_back(static_cast<TComponent*>(lbGroupItems->Items()->Objects(row)));
+    // The members take the new order in the group.
+    for (size_t i = 0; i < members.size(); ++i) group->Move(group->IndexOf(members[i]), static_cast<int>(i));
+    // The moved members stay selected.
+    UpdateGroupItems();
+  }
+  GroupsChanged();
+}
+
 // ---------------------------------------------------------------- unit routines
 
 TdxBarCustomizingForm* dxBarCustomizingForm() { return gForm; }
@@ -1009,6 +1830,7 @@ void dxBarCustomizing(TdxBarManager* manager, bool show) {
     form->Free();
     gClosing = false;
   }
+  if (TdxBarSubMenuEditor* editor = dxBarSubMenuEditor()) editor->Free();
   if (manager->OnHideCustomizingForm) manager->OnHideCustomizingForm(manager);
 }
 
@@ -1028,10 +1850,17 @@ void FullUpdateCustomizingBarItems() {
   if (gForm) gForm->FullUpdateItems();
 }
 
-// The All commands and Groups pages serve a form designer only.
-void UpdateCustomizingAllCommands() {}
-void UpdateGroupItems() {}
-void UpdateGroups() {}
+void UpdateCustomizingAllCommands() {
+  if (gForm) gForm->UpdateAllCommandsColumns();
+}
+
+void UpdateGroupItems() {
+  if (gForm) gForm->UpdateGroupItems();
+}
+
+void UpdateGroups() {
+  if (gForm) gForm->UpdateGroups();
+}
 
 void UpdateBarManagerOptions() {
   if (gForm) gForm->UpdateOptions();

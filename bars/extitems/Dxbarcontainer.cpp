@@ -205,6 +205,12 @@ int TdxBarControlContainerControl::GetHeight() {
 
 int TdxBarControlContainerControl::GetWidth() {
   TdxBarControlContainerItem* item = Container();
+  if (ParentIsQuickCustControl()) {
+    // A button entry: its caption beside the glyph column.
+    TdxBarManager* m = BarManager();
+    int w = dxBarExtTextWidth(parent_, GetTextOf(GetCaption()));
+    return w + (ImageExists() && m ? m->ButtonWidth() + 4 : parent_->Canvas()->Font()->Size());
+  }
   if (item && item->Control()) return item->Control()->Width();
   if (!parent_ || !item) return 0;
   int w = dxBarExtTextWidth(parent_, item->Name());
@@ -260,6 +266,10 @@ void TdxBarControlContainerControl::PlaceControl() {
 }
 
 void TdxBarControlContainerControl::Paint(const TRect& r, TdxBarPaintType paintType) {
+  if (ParentIsQuickCustControl()) {
+    PaintEntry(r, paintType);
+    return;
+  }
   if (ShowsControl()) {
     if (PlaceTaken()) {
       HBRUSH background = parent_->ItemBrush() ? parent_->ItemBrush() : parent_->GetToolbarBrush();
@@ -293,4 +303,19 @@ void TdxBarControlContainerControl::PaintPlaceholder(const TRect& rect, TdxBarPa
   String name = item ? (item->Control() ? item->Control()->Name() : item->Name()) : String();
   DrawItemText(dc, dxBarLoadStr(dxSBAR_PLACEFORCONTROL) + name, r, 1, true, false, paintType == ptVert, true,
                Flat());
+}
+
+void TdxBarControlContainerControl::PaintEntry(const TRect& rect, TdxBarPaintType paintType) {
+  if (rect.Empty() || !parent_) return;
+  TdxBarManager* m = BarManager();
+  bool selected = DrawSelected();
+  bool pressed = selected && parent_->IsActive() && MousePressed();
+  DrawGlyph(rect, nullptr, paintType, false, selected, false, pressed, false, false, false);
+  TRect text = rect;
+  text.left += ImageExists() && m ? m->ButtonWidth() : parent_->Canvas()->Font()->Size() / 2;
+  if (pressed && !Flat()) text = TRect(text.left + 1, text.top + 1, text.right + 1, text.bottom + 1);
+  // The flat style shows a held entry's caption on the dark selection.
+  bool flatSelected = Flat() && pressed;
+  DrawItemText(CanvasHandle(), GetCaption(), text, 0, GetEnabled(), flatSelected, false, false,
+               Flat() && !flatSelected);
 }

@@ -71,5 +71,7 @@ class TdxBarControlContainerControl : public TdxBarItemControl {
   // The control shows in another bar window that keeps it.
   bool PlaceTaken();
   void PaintPlaceholder(const TRect& r, TdxBarPaintType paintType);
+  // In the More Buttons window: the glyph and the caption of a button.
+  void PaintEntry(const TRect& r, TdxBarPaintType paintType);
   bool placing_ = false;
 };

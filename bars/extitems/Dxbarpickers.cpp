@@ -35,7 +35,8 @@ COLORREF RgbOf(TColor color) {
   return ColorToRGB(color);
 }
 
-bool IsValidSystemColor(TColor color) { return color < 0 && (color & 0x7FFFFFFF) <= COLOR_GRADIENTINACTIVECAPTION; }
+// The swatch knows the system colours up to the tooltip background.
+bool IsValidSystemColor(TColor color) { return color < 0 && (color & 0x7FFFFFFF) <= COLOR_INFOBK; }
 
 void LoadGlyph(TBitmap* glyph, const char* name) {
   try {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "Childtest.h"
+#include "application/frame/Regdataunit.h"
 #include "support/Input.h"
 #include "support/Modal.h"
 #include "support/Peers.h"
@@ -95,9 +96,34 @@ class ChildBatch : public ChildTest {
       }
     return false;
   }
+  // A click on the row of the folder list with this caption.
+  ::testing::AssertionResult ClickDir(TFormMdi* child, const String& caption) {
+    TListItems* items = child->RemoteDirs->Items();
+    for (int i = 0; i < items->Count(); ++i)
+      if (items->Item(i)->Caption() == caption) {
+        TRect r = items->Item(i)->DisplayRect(drLabel);
+        return Click(child->RemoteDirs->Handle(), POINT{r.left + 10, (r.top + r.bottom) / 2});
+      }
+    return ::testing::AssertionFailure() << "no row " << caption;
+  }
   TFtpScriptServer* server_ = nullptr;
   size_t mark_ = 0;
 };
+
+namespace {
+
+// The menus of the main window: the Batch menu and its items.
+constexpr int kBatchMenu = 4, kBatchDownloadItem = 1, kBatchDeleteItem = 2;
+
+// A modal step that shoots the window it acts on.
+std::function<bool(HWND)> Shot(const String& suffix) {
+  return [suffix](HWND w) {
+    SaveScreenshot(w, suffix);
+    return true;
+  };
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------- upload
 
@@ -126,7 +152,7 @@ TEST_F(ChildBatch, UploadTranscripts) {
        {}, Concat({"TYPE I", "PASV", "STOR g.txt", "PASV", "STOR h.txt"}, kRelist),
        "Completed batch upload operation (1 files skipped)", {{"/home/h.txt", "h"}}, {"Batch Upload"}},
       {"a refused type ends it", {}, {{"g.txt", "g"}}, {{"TYPE", {"504 Not that type.\r\n"}}}, {},
-       Concat({"TYPE I"}, kRelist), "Batch upload stopped: 0 of 1 files uploaded, 0 skipped", {}, {}},
+       Concat({"TYPE I"}, kRelist), "Batch upload stopped: 0 of 1 files uploaded, 0 skipped", {}, {"Batch Upload"}},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -262,6 +288,125 @@ TEST_F(ChildBatch, DownloadLeavesOutLinksPipesHostileNamesAndCaseTwins) {
   EXPECT_EQ(child->LogLines->Get(child->LogLines->Count() - 1), "Completed batch download operation");
 }
 
+// Names the local disk cannot hold are left out one by one, each with one
+// log line: a 300-character file name, a folder of such a name with its
+// tree, and a name of 150 two-byte characters (past the host disk's 255
+// bytes, found when the file is made). The rest of the tree comes, and the
+// run ends with a box that says what came and what did not.
+TEST_F(ChildBatch, NamesTheLocalDiskCannotHoldAreLeftOutAndTheEndBoxSaysSo) {
+  const String longFile(300, 'f'), longFolder(300, 'd'), wideFile(150, '\xE9');
+  TFtpScript script;
+  script.Tree.Folders = {"/home", "/home/a", "/home/b", "/home/" + longFolder};
+  script.Tree.Files = {{"/home/top.txt", "top"},       {"/home/a/ok1.txt", "1"}, {"/home/a/" + longFile, "x"},
+                       {"/home/a/" + wideFile, "w"},    {"/home/b/ok2.txt", "2"}, {"/home/" + longFolder + "/in.txt", "i"}};
+  OpenMain();
+  TScopedMainForm main(form.get());
+  TFormMdi* child = Connect(script);
+  ASSERT_NE(child, nullptr);
+  ASSERT_TRUE(ClickDir(child, ".."));
+  {
+    TScopedRealDialogs real;
+    TModalDriver modal;
+    modal.Window("Continue?").Press("&Yes");
+    modal.Window("Batch Download").Do("shot", Shot("box")).Press("OK");
+    ASSERT_TRUE(MenuCommand(kBatchMenu, kBatchDownloadItem));
+    ASSERT_TRUE(modal.Finish(30000));
+    ASSERT_EQ(modal.Seen().size(), 2u);
+    EXPECT_EQ(modal.Seen()[1].Text(),
+              "3 file(s) and 2 folder(s) were downloaded.\n"
+              "3 file(s) or folder(s) were not downloaded. The log names each of them.");
+  }
+  ASSERT_TRUE(WaitIdle(child));
+  EXPECT_EQ(LocalTree(local), (std::vector<String>{"a\\", "a\\ok1.txt", "b\\", "b\\ok2.txt", "top.txt"}));
+  EXPECT_EQ(server_->Count("RETR"), 3);
+  for (const String& c : Sent()) EXPECT_TRUE(c.find(longFolder) == String::npos && c.find(longFile) == String::npos) << c;
+  // One line for each name left out.
+  EXPECT_EQ(LogLinesStarting(child, "Error: "),
+            (std::vector<String>{
+                "Error: Not downloaded: \"/home/" + longFolder + "\" with everything in it: the local path is too long",
+                "Error: Not downloaded: \"/home/a/" + longFile + "\": the local path is too long",
+                "Error: Not downloaded: \"/home/a/" + wideFile + "\": the local file cannot be written"}));
+  EXPECT_EQ(child->LogLines->Get(child->LogLines->Count() - 1), "Completed batch download operation");
+  EXPECT_EQ(child->CurrentDir, "/home");
+  EXPECT_TRUE(child->Connected());
+}
+
+// A run that stops on the server's refusal or a lost connection ends with
+// a box that says where and why, and what was done up to there.
+TEST_F(ChildBatch, AStoppedRunSaysWhatItDidAndWhereItStopped) {
+  struct Case {
+    const char* name;
+    bool remove;
+    std::map<String, std::vector<String>> replies;
+    int closeAfter;
+    int retrDelayMs;  // with the setting TimeOut 2 (s)
+    String caption, text;  // the box's text, or its start when it ends in "..."
+  } cases[] = {
+      {"a refused DELE", true, {{"DELE", {"", "550 Permission denied.\r\n"}}}, 0, 0, "Batch Delete",
+       "The batch delete stopped at /home/t:\n550 Permission denied.\n\n"
+       "1 file(s) were deleted and 0 folder(s) removed."},
+      {"a refused RETR", false, {{"RETR", {"", "550 Failed to open file.\r\n"}}}, 0, 0, "Batch Download",
+       "The batch download stopped at /home/t/f2:\n550 Failed to open file.\n\n"
+       "1 file(s) and 0 folder(s) were downloaded."},
+      // Login (6), into t (4), CWD, PWD, PASV, LIST, TYPE, SIZE, PASV: the server goes at RETR.
+      {"the connection lost", false, {}, 17, 0, "Batch Download", "The batch download stopped at /home/t/f1:\n..."},
+      // The idle timer ends a RETR that stalls.
+      {"the time-out", false, {}, 0, 6000, "Batch Download",
+       "The batch download stopped at /home/t/f1:\nThe connection timed out.\n\n"
+       "0 file(s) and 0 folder(s) were downloaded."},
+  };
+  OpenMain();
+  TScopedMainForm main(form.get());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TFtpScript script;
+    script.Tree.Folders = {"/home", "/home/t", "/home/t/sub"};
+    script.Tree.Files = {{"/home/t/f1", "1"}, {"/home/t/f2", "2"}, {"/home/t/sub/f3", "3"}};
+    script.Replies = c.replies;
+    script.CloseAfter = c.closeAfter;
+    if (c.retrDelayMs) script.DelayMs["RETR"] = c.retrDelayMs;
+    TReg::WriteInteger(SettingsSection, "TimeOut", c.retrDelayMs ? 2 : 0);
+    // Each run downloads into a folder of its own.
+    String into = MakeTempFolder("stopped");
+    form->SelectLocalFolder(into);
+    ASSERT_TRUE(WaitUntil([&] { return SameText(form->LocalFolder(), into); }));
+    TFormMdi* child = Connect(script);
+    ASSERT_NE(child, nullptr);
+    if (!c.remove) {
+      child->ChangeDir("t");
+      ASSERT_TRUE(WaitIdle(child));
+    }
+    ASSERT_TRUE(ClickDir(child, c.remove ? "t" : ".."));
+    {
+      TScopedRealDialogs real;
+      TModalDriver modal;
+      modal.Window("Continue?").Press("&Yes");
+      modal.Window(c.caption)
+          .Do("shot", Shot(c.remove ? "delete" : c.closeAfter ? "lost" : c.retrDelayMs ? "timed-out" : "download"))
+          .Press("OK");
+      ASSERT_TRUE(MenuCommand(kBatchMenu, c.remove ? kBatchDeleteItem : kBatchDownloadItem));
+      ASSERT_TRUE(modal.Finish(30000));
+      ASSERT_EQ(modal.Seen().size(), 2u);
+      String text = modal.Seen()[1].Text();
+      if (EndsText("...", c.text))
+        EXPECT_EQ(text.substr(0, c.text.size() - 3), c.text.substr(0, c.text.size() - 3));
+      else
+        EXPECT_EQ(text, c.text);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return !child->Busy() && !child->BatchRunning(); }));
+    bool lost = c.closeAfter != 0 || c.retrDelayMs != 0;
+    EXPECT_EQ(child->Connected(), !lost);
+    EXPECT_EQ(LogHas(child, "Connection Timed Out!"), c.retrDelayMs != 0);
+    if (!lost) {
+      ASSERT_TRUE(WaitIdle(child));
+      // Back where it started, with its listing.
+      EXPECT_EQ(child->CurrentDir, c.remove ? "/home" : "/home/t");
+    }
+    EXPECT_EQ(server_->Tree().Files.size(), c.remove ? 2u : 3u);
+    CloseChildren();
+  }
+}
+
 // Answers of the server that would send the old walk round for ever or out
 // of the tree: both a download and a delete stop within a few commands,
 // writing and deleting nothing outside.
@@ -317,6 +462,13 @@ TEST_F(ChildBatch, WrongPwdAnswersAndDeepTreesStopTheWalk) {
       String error = c.error ? String(c.error)
                              : "Error: The tree goes deeper than 64 levels below /home/t: " + d.substr(0, 7 + 2 * 65);
       EXPECT_EQ(LogLinesStarting(child, "Error: "), std::vector<String>{error}) << child->LogLines->Text();
+      // The end box says why the walk stopped.
+      ASSERT_FALSE(host.Boxes.empty());
+      EXPECT_EQ(host.Boxes.back().Caption, remove ? "Batch Delete" : "Batch Download");
+      EXPECT_TRUE(StartsText("The batch " + String(remove ? "delete" : "download") + " stopped:\n" + error.substr(7) +
+                                 "\n\n",
+                             host.Boxes.back().Text))
+          << host.Boxes.back().Text;
       auto tree = server_->Tree();
       EXPECT_EQ(tree.Files["/home/sentinel.txt"], "keep");
       // Nothing went but below the target.
@@ -420,23 +572,26 @@ TEST_F(ChildBatch, CancelStopsAfterTheCurrentCommand) {
     script.Tree.Files["/home/t/sub/s"] = "s";
     script.PaceBytes = 2000;
     script.PaceMs = 50;
-    // Long enough for the click to land while the first is out, even on a loaded machine.
-    script.DelayMs["DELE"] = 1500;
     TFormMdi* child = Connect(script);
     ASSERT_NE(child, nullptr);
     String target = local + (remove ? "\\del" : "\\down");
     ForceDirectories(target);
     host.Folder = target;
     host.Answers = {true};
+    host.Boxes.clear();
     if (remove) {
       ASSERT_TRUE(SelectDir(child, "t"));
+      // The first DELE's reply waits until the click has landed.
+      server_->Hold({TFtpHold::Reply, "DELE"});
       child->BatchDelete();
-      ASSERT_TRUE(WaitUntil([&] { return server_->Count("DELE") == 1; }, 10000));
+      ASSERT_TRUE(WaitUntil([&] { return server_->Waiting(); }, 10000));
       SaveScreenshot(frame->Handle(), "delete");
     } else {
       child->ChangeDir("t");
       ASSERT_TRUE(WaitIdle(child));
       mark_ = server_->Commands().size();
+      // The first file stops in its middle until the click has landed.
+      server_->Hold({TFtpHold::MidFile});
       child->BatchDownload();
       ASSERT_TRUE(WaitUntil([&] { return child->TransferDone > 4000; }, 10000));
       EXPECT_EQ(child->TransferFile->Caption(), "Downloading: /home/t/f10");
@@ -444,7 +599,8 @@ TEST_F(ChildBatch, CancelStopsAfterTheCurrentCommand) {
       SaveScreenshot(frame->Handle(), "download");
     }
     ASSERT_TRUE(ClickButton(child->CancelB));
-    ASSERT_TRUE(WaitIdle(child, 20000));
+    server_->Release();
+    ASSERT_TRUE(WaitIdle(child));
     std::vector<String> sent = Sent();
     EXPECT_EQ(server_->Count(remove ? "DELE" : "RETR"), 1);
     EXPECT_EQ(server_->Count("RMD"), 0);
@@ -458,6 +614,12 @@ TEST_F(ChildBatch, CancelStopsAfterTheCurrentCommand) {
       EXPECT_EQ(LogLinesStarting(child, "Incomplete file: ").size(), 1u);
       EXPECT_EQ(LocalTree(target), std::vector<String>{"f10"});
     }
+    // The end box tells what the cancelled run did, and the file it left half done.
+    EXPECT_EQ(host.BoxCaptions(), (std::vector<String>{"Continue?", remove ? "Batch Delete" : "Batch Download"}));
+    EXPECT_EQ(host.Boxes.back().Text,
+              remove ? String("The batch delete was cancelled.\n\n1 file(s) were deleted and 0 folder(s) removed.")
+                     : "The batch download was cancelled.\n\n0 file(s) and 0 folder(s) were downloaded.\nThe file " +
+                           target + "\\f10 is incomplete.");
     EXPECT_EQ(server_->Tree().Files.size(), remove ? 20u : 21u);
     CloseChildren();
   }

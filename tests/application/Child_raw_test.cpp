@@ -289,12 +289,9 @@ TEST_F(ChildRaw, CancelledRawTransfersKeepTheConnection) {
   TFtpScript script;
   script.Listing = kListing;
   script.Files = {{"big.bin", String(400000, 'r')}};
-  script.PaceBytes = 4000;
-  script.PaceMs = 25;
-  script.PaceStor = true;
   TFormMdi* child = Connect(script);
   ASSERT_NE(child, nullptr);
-  WriteFileBytes(local + "\\large.bin", String(4 << 20, 's'));
+  WriteFileBytes(local + "\\large.bin", String(8 << 20, 's'));
   struct Row {
     const char* what;
     std::function<void()> act;
@@ -307,11 +304,14 @@ TEST_F(ChildRaw, CancelledRawTransfersKeepTheConnection) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
     Mark(child);
+    // The server stops in the middle of the file until the click has landed.
+    server_->Hold({TFtpHold::MidFile});
     r.act();
-    ASSERT_TRUE(WaitUntil([&] { return child->TransferDone > 0; }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return server_->Waiting() && child->TransferDone > 0; }, 10000));
     ASSERT_TRUE(ClickButton(child->CancelB));
     EXPECT_EQ(child->SizeSpeed->Caption(), "Transfer Cancelled");
-    ASSERT_TRUE(Settled(child, r.sent.size(), 30000));
+    server_->Release();
+    ASSERT_TRUE(Settled(child, r.sent.size()));
     EXPECT_EQ(Sent(), r.sent);
     EXPECT_TRUE(child->Connected());
     EXPECT_FALSE(child->Transferring);

@@ -706,6 +706,7 @@ TEST_F(ChildRemote, KeepAliveByTicks) {
     EXPECT_FALSE(child->Busy());
     ASSERT_TRUE(WaitUntil([&] { return server_->Count("NOOP") == (r.keepAlive ? 1 : 0); }));
     for (int i = 0; i < 120; ++i) child->TimeOutTimer(nullptr);
+    EXPECT_TRUE(WaitUntil([&] { return server_->Count("NOOP") == r.noops; }));
     PumpFor(300);
     EXPECT_EQ(server_->Count("NOOP"), r.noops);
     EXPECT_TRUE(child->Connected());
@@ -777,6 +778,107 @@ TEST_F(ChildRemote, KeepAliveInRealTimeAndAQuestionKeepsTheConnection) {
   ASSERT_TRUE(WaitIdle(child));
   EXPECT_EQ(Sent(), Concat({"DELE a.txt"}, kRelist));
   EXPECT_FALSE(LogHas(child, "Connection Timed Out!"));
+  EXPECT_TRUE(child->Connected());
+}
+
+// A request that stalls while the window is busy: the idle timer's ticks
+// end it after the time-out (2 s here), long before the server answers; the
+// next operation offers to reconnect.
+TEST_F(ChildRemote, AStalledRequestTimesOutWhileTheWindowIsBusy) {
+  TReg::WriteInteger(SettingsSection, "TimeOut", 2);
+  TFtpScript script;
+  script.Listing = StandardListing();
+  script.DelayMs["CWD"] = 8000;
+  TFormMdi* child = Connect(script);
+  ASSERT_NE(child, nullptr);
+  ASSERT_TRUE(DoubleClick(child->RemoteDirs->Handle(), RowPoint(child->RemoteDirs, IndexOf(child->RemoteDirs, "pub"))));
+  ASSERT_TRUE(WaitUntil([&] { return server_->Count("CWD") == 1; }));
+  EXPECT_TRUE(child->Busy());
+  ASSERT_TRUE(WaitUntil([&] { return !child->Busy(); }, 8000));
+  EXPECT_EQ(LogLinesStarting(child, "Connection Timed Out!").size(), 1u);
+  // Ended by the timer, not by the server's late answer.
+  EXPECT_TRUE(LogLinesStarting(child, "<-- 250").empty());
+  EXPECT_FALSE(child->Connected());
+  EXPECT_TRUE(child->ConnectionLost);
+  EXPECT_FALSE(child->TimeOut->Enabled());
+  EXPECT_TRUE(child->ReconB->Enabled());
+  EXPECT_TRUE(BoxCaptions().empty());
+  PumpFor(200);
+  SaveScreenshot(form->Handle(), "timed-out");
+  // The same double click again: the window asks before it reconnects.
+  dialogs.Dialogs.Answers = {IDNO};
+  ASSERT_TRUE(DoubleClick(child->RemoteDirs->Handle(), RowPoint(child->RemoteDirs, IndexOf(child->RemoteDirs, "pub"))));
+  ASSERT_TRUE(WaitUntil([&] { return !BoxCaptions().empty(); }));
+  EXPECT_EQ(BoxCaptions(), std::vector<String>{"Reconnect?"});
+  EXPECT_EQ(server_->Count("CWD"), 1);
+  EXPECT_FALSE(child->Busy());
+}
+
+// The server's 426 on a transfer ends the download with the "Timed Out!"
+// box; the window stays connected and idle.
+TEST_F(ChildRemote, AServers426EndsTheDownloadWithTheTimedOutBox) {
+  const String data(60000, 'c');
+  TFtpScript script;
+  script.Listing = UnixLine("cut.bin", 60000);
+  script.Files["cut.bin"] = data;
+  script.RetrCutAfter = 20000;
+  TFormMdi* child = Connect(script);
+  ASSERT_NE(child, nullptr);
+  TScopedMainForm main(form.get());
+  ASSERT_TRUE(Click(child->RemoteFiles->Handle(), RowPoint(child->RemoteFiles, 0)));
+  ASSERT_TRUE(WaitUntil([&] { return form->ActionDownloadFile->Enabled(); }));
+  {
+    TScopedRealDialogs real;
+    TModalDriver modal;
+    modal.Window("Timed Out!")
+        .Do("shot",
+            [](HWND w) {
+              SaveScreenshot(w, "box");
+              return true;
+            })
+        .Press("OK");
+    // Files, its third item: Download File(s).
+    ASSERT_TRUE(MenuCommand(3, 2));
+    ASSERT_TRUE(modal.Finish(20000));
+    ASSERT_EQ(modal.Seen().size(), 1u);
+    EXPECT_EQ(modal.Seen()[0].Text(),
+              "The connection timed out while waiting for data from the server.\nPlease try again or contact your "
+              "server administrator.");
+  }
+  EXPECT_EQ(Sent(), (std::vector<String>{"TYPE I", "SIZE cut.bin", "PASV", "RETR cut.bin"}));
+  EXPECT_EQ(LogLinesStarting(child, "Error: "), std::vector<String>{"Error: Timed out!"});
+  EXPECT_TRUE(LogHas(child, "<-- 426 Connection closed; transfer aborted"));
+  ASSERT_TRUE(WaitIdle(child));
+  EXPECT_TRUE(child->Connected());
+  EXPECT_FALSE(child->Transferring);
+  EXPECT_EQ(child->TransferFile->Caption(), "");
+}
+
+// The server refuses the keep-alive NOOP: each refusal is logged, the
+// keep-alive goes on, and the window takes the user's next command.
+TEST_F(ChildRemote, ARefusedNoopIsLoggedAndTheWindowGoesOn) {
+  TReg::WriteInteger(SettingsSection, "TimeOutDisable", 1);
+  TReg::WriteInteger(SettingsSection, "Noop", 1);
+  TReg::WriteBool(SettingsSection, "KeepAlive", true);
+  TFtpScript script;
+  script.Listing = StandardListing();
+  script.Replies["NOOP"] = {"502 NOOP not implemented.\r\n", "502 NOOP not implemented.\r\n"};
+  TFormMdi* child = Connect(script);
+  ASSERT_NE(child, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return LogLinesStarting(child, "Error: ").size() >= 2; }, 10000));
+  // No further NOOP comes between the user's click and its command.
+  child->KeepAliveOn = false;
+  ASSERT_TRUE(WaitIdle(child));
+  EXPECT_EQ(LogLinesStarting(child, "Error: "),
+            (std::vector<String>{"Error: 502 NOOP not implemented.", "Error: 502 NOOP not implemented."}));
+  EXPECT_FALSE(child->Busy());
+  EXPECT_TRUE(child->Connected());
+  Mark();
+  ASSERT_TRUE(DoubleClick(child->RemoteDirs->Handle(), RowPoint(child->RemoteDirs, IndexOf(child->RemoteDirs, "pub"))));
+  ASSERT_TRUE(WaitUntil([&] { return Sent().size() >= 4u; }));
+  ASSERT_TRUE(WaitIdle(child));
+  EXPECT_EQ(Sent(), Concat({"CWD pub"}, kRelist));
+  EXPECT_TRUE(BoxCaptions().empty());
   EXPECT_TRUE(child->Connected());
 }
 

@@ -743,6 +743,8 @@ TEST_F(ChildTest, CancelledDownloadKeepsTheConnection) {
   TFormMdi* child = Open("Scripted");
   ASSERT_NE(child, nullptr);
   ASSERT_TRUE(WaitIdle(child));
+  // Half the file, then nothing until the click has landed.
+  server.Hold({TFtpHold::MidFile});
   SelectFiles(child);
   child->DownloadSelected();
 
@@ -761,6 +763,7 @@ TEST_F(ChildTest, CancelledDownloadKeepsTheConnection) {
 
   ASSERT_TRUE(ClickButton(child->CancelB));
   EXPECT_EQ(child->SizeSpeed->Caption(), "Transfer Cancelled");
+  server.Release();
   ASSERT_TRUE(WaitIdle(child));
   EXPECT_TRUE(server.SawAbort());
   EXPECT_TRUE(child->Connected());
@@ -786,20 +789,21 @@ TEST_F(ChildTest, ACancelAfterTheLastByteStartsNoFurtherFile) {
   script.Files["a.bin"] = first;
   script.Files["b.bin"] = "second";
   script.Listing = UnixLine("a.bin", 3000) + UnixLine("b.bin", 6);
-  // The first file's 226 comes well after its last byte.
-  script.RetrReplyDelayMs = 1500;
   TFtpScriptServer& server = StartServer(script);
   ScriptedProfile(server.Port());
   for (const char* n : {"a.bin", "b.bin"}) DeleteFileStr(local + "\\" + n);
   TFormMdi* child = Open("Scripted");
   ASSERT_NE(child, nullptr);
   ASSERT_TRUE(WaitIdle(child));
+  // The first file's 226 waits until the click has landed.
+  server.Hold({TFtpHold::LastByte});
   SelectFiles(child, {"a.bin", "b.bin"});
   child->DownloadSelected();
-  ASSERT_TRUE(WaitUntil([&] { return FileSizeOf(local + "\\a.bin") == 3000; }, 10000));
+  ASSERT_TRUE(WaitUntil([&] { return server.Waiting() && FileSizeOf(local + "\\a.bin") == 3000; }, 10000));
   ASSERT_EQ(server.Count("RETR"), 1);
   // No data is left to take the cancel: the transfer ends as it is.
   ASSERT_TRUE(ClickButton(child->CancelB));
+  server.Release();
   ASSERT_TRUE(WaitIdle(child));
   PumpFor(300);
   EXPECT_EQ(From(server.Commands(), kLogin.size()),
@@ -814,7 +818,6 @@ TEST_F(ChildTest, ACancelAfterTheLastByteStartsNoFurtherFile) {
 
 TEST_F(ChildTest, CancelledUploadEndsWithPwdAndList) {
   TFtpScript script;
-  script.PaceStor = true;
   TFtpScriptServer& server = StartServer(script);
   ScriptedProfile(server.Port());
   String file = local + "\\large.bin";
@@ -827,15 +830,16 @@ TEST_F(ChildTest, CancelledUploadEndsWithPwdAndList) {
   TStringList paths;
   paths.Add(file);
   paths.Add(second);
+  // The server stops taking the file in its middle until the click has landed.
+  server.Hold({TFtpHold::MidFile});
   child->UploadFiles(&paths);
-  // Looked at before each message: the transfer's socket messages can keep
-  // the queue full until it ends.
-  ASSERT_EQ(PumpUntil([&] { return child->TransferDone > 0; }, DeadlineAfter(10000)), prDone);
+  ASSERT_TRUE(WaitUntil([&] { return server.Waiting() && child->TransferDone > 0; }, 10000));
   EXPECT_TRUE(StartsText("Uploading: ", child->TransferFile->Caption()))
       << child->TransferDone << " of " << child->TransferSize << " bytes, " << child->SizeSpeed->Caption();
   EXPECT_EQ(child->AsFile->Caption(), "As File: /home/large.bin");
   ASSERT_TRUE(ClickButton(child->CancelB));
-  ASSERT_TRUE(WaitIdle(child, 30000));
+  server.Release();
+  ASSERT_TRUE(WaitIdle(child));
   EXPECT_EQ(From(server.Commands(), kLogin.size()),
             (std::vector<String>{"TYPE I", "PASV", "STOR large.bin", "PWD", "PASV", "LIST"}));
   EXPECT_TRUE(child->Connected());

@@ -4,6 +4,7 @@
 
 #include "application/connections/Parser2.h"
 #include "application/frame/Regdataunit.h"
+#include "support/Input.h"
 #include "support/Peers.h"
 #include "support/Winwait.h"
 
@@ -28,6 +29,68 @@ TFtpScriptServer::TFtpScriptServer(TFtpScript script) : script_(std::move(script
   std::vector<TScriptedPeer::TScript> each(static_cast<size_t>(std::max(1, script_.Connections)),
                                            [this](SOCKET s) { Serve(s); });
   peer_ = std::make_unique<TScriptedPeer>(std::move(each));
+}
+
+TFtpScriptServer::~TFtpScriptServer() {
+  // A test that ends early lets a held server go at once.
+  Release();
+}
+
+void TFtpScriptServer::Hold(const TFtpHold& hold) {
+  std::lock_guard<std::mutex> g(m_);
+  hold_ = hold;
+  holdCount_ = 0;
+  holdNext_ = holdReached_ = holdWaiting_ = holdReleased_ = false;
+}
+
+bool TFtpScriptServer::Waiting() const {
+  std::lock_guard<std::mutex> g(m_);
+  return holdWaiting_;
+}
+
+bool TFtpScriptServer::Reached() const {
+  std::lock_guard<std::mutex> g(m_);
+  return holdReached_;
+}
+
+void TFtpScriptServer::Release() {
+  {
+    std::lock_guard<std::mutex> g(m_);
+    hold_ = TFtpHold();
+    holdNext_ = false;
+    holdReleased_ = true;
+  }
+  holdCv_.notify_all();
+}
+
+bool TFtpScriptServer::HoldsCommand(const String& verb) {
+  std::lock_guard<std::mutex> g(m_);
+  if (holdNext_) {
+    holdNext_ = false;
+    return true;
+  }
+  return hold_.At == TFtpHold::Reply && verb == hold_.Verb && ++holdCount_ == hold_.Nth;
+}
+
+TFtpHold::TAt TFtpScriptServer::HoldsTransfer() {
+  std::lock_guard<std::mutex> g(m_);
+  if (hold_.At != TFtpHold::MidFile && hold_.At != TFtpHold::LastByte && hold_.At != TFtpHold::AfterReply)
+    return TFtpHold::None;
+  return ++holdCount_ == hold_.Nth ? hold_.At : TFtpHold::None;
+}
+
+void TFtpScriptServer::HoldNextCommand() {
+  std::lock_guard<std::mutex> g(m_);
+  if (holdReleased_) return;
+  holdNext_ = true;
+  holdReached_ = true;
+}
+
+void TFtpScriptServer::WaitReleased() {
+  std::unique_lock<std::mutex> g(m_);
+  holdReached_ = holdWaiting_ = true;
+  holdCv_.wait_for(g, std::chrono::seconds(30), [&] { return holdReleased_; });
+  holdWaiting_ = false;
 }
 
 int TFtpScriptServer::Count(const String& verb) const {
@@ -141,6 +204,7 @@ void TFtpScriptServer::Serve(SOCKET s) {
     size_t blank = cmd.find(' ');
     String verb = UpperCase(cmd.substr(0, blank));
     String arg = blank == String::npos ? String() : cmd.substr(blank + 1);
+    if (HoldsCommand(verb)) WaitReleased();
     if (auto delay = script_.DelayMs.find(verb); delay != script_.DelayMs.end()) Sleep(static_cast<DWORD>(delay->second));
     String over = scripted(verb);
     if (!over.empty()) {
@@ -246,6 +310,7 @@ void TFtpScriptServer::Serve(SOCKET s) {
         SendBytes(s, "550 No such file\r\n");
         continue;
       }
+      TFtpHold::TAt held = HoldsTransfer();
       SendBytes(s, "150 Opening data connection\r\n");
       SOCKET d = accept();
       bool whole = d != INVALID_SOCKET;
@@ -253,22 +318,32 @@ void TFtpScriptServer::Serve(SOCKET s) {
       restAt = 0;
       bool cut = script_.RetrCutAfter >= 0 && static_cast<size_t>(script_.RetrCutAfter) < data.size();
       if (cut) data.resize(static_cast<size_t>(script_.RetrCutAfter));
+      // Held in the middle: the first half, then the rest in pieces, each
+      // followed by a look whether the client went.
+      size_t half = held == TFtpHold::MidFile ? data.size() / 2 : data.size();
       size_t step = script_.PaceBytes > 0 ? static_cast<size_t>(script_.PaceBytes) : data.size();
-      for (size_t at = 0; whole && at < data.size(); at += step) {
-        if (!SendBytes(d, data.substr(at, step)) || (script_.PaceMs > 0 && DataClosed(d))) {
+      for (size_t at = 0; whole && at < data.size();) {
+        size_t n = std::min(at < half ? half - at : std::min<size_t>(step, 16 << 10), step);
+        bool look = script_.PaceMs > 0 || at >= half;
+        if (!SendBytes(d, data.substr(at, n)) || (look && DataClosed(d))) {
           whole = false;
           break;
         }
+        at += n;
+        if (at == half && held == TFtpHold::MidFile) WaitReleased();
         if (script_.PaceMs > 0) Sleep(static_cast<DWORD>(script_.PaceMs));
       }
       if (!whole) aborted_ = true;
       closesocket(d);
       if (whole && script_.RetrReplyDelayMs > 0) Sleep(static_cast<DWORD>(script_.RetrReplyDelayMs));
+      if (held == TFtpHold::LastByte) WaitReleased();
       SendBytes(s, whole && !cut ? "226 Transfer complete\r\n" : "426 Connection closed; transfer aborted\r\n");
+      if (held == TFtpHold::AfterReply) HoldNextCommand();
     } else if (verb == "STOR") {
+      TFtpHold::TAt held = HoldsTransfer();
       SendBytes(s, "150 Ok to send data\r\n");
       SOCKET d = accept();
-      if (script_.PaceStor && d != INVALID_SOCKET) {
+      if ((script_.PaceStor || held == TFtpHold::MidFile) && d != INVALID_SOCKET) {
         // A small window: the client cannot hand the whole file to loopback
         // buffers (which grow to megabytes) before the paced reads take it.
         int window = 64 << 10;
@@ -276,9 +351,14 @@ void TFtpScriptServer::Serve(SOCKET s) {
       }
       String got;
       char buf[4096];
+      bool waited = false;
       for (int n; d != INVALID_SOCKET && (n = recv(d, buf, sizeof buf, 0)) > 0;) {
         got.append(buf, static_cast<size_t>(n));
         if (script_.PaceStor) Sleep(1);
+        if (held == TFtpHold::MidFile && !waited && got.size() >= (256u << 10)) {
+          waited = true;
+          WaitReleased();
+        }
       }
       closesocket(d);
       {
@@ -286,7 +366,9 @@ void TFtpScriptServer::Serve(SOCKET s) {
         stored_[arg] = got;
         if (UsesTree()) script_.Tree.Files[TreePath(cwd, arg)] = got;
       }
+      if (held == TFtpHold::LastByte) WaitReleased();
       SendBytes(s, "226 Transfer complete\r\n");
+      if (held == TFtpHold::AfterReply) HoldNextCommand();
     } else if (verb == "NLST") {
       SendBytes(s, "150 Here comes the name list\r\n");
       SOCKET d = accept();
@@ -464,3 +546,20 @@ std::vector<String> ChildTest::BoxCaptions() const {
   for (const auto& b : dialogs.Dialogs.Boxes) c.push_back(b.caption);
   return c;
 }
+
+::testing::AssertionResult ChildTest::MenuCommand(int right, int down) {
+  if (!form) return ::testing::AssertionFailure() << "no main window";
+  if (auto r = FocusWindow(form->LocList->Handle()); !r) return r;
+  if (auto r = KeyChord({VK_MENU, 'C'}); !r) return r;
+  for (int i = 0; i < right; ++i)
+    if (auto r = KeyChord({VK_RIGHT}); !r) return r;
+  for (int i = 0; i < down; ++i)
+    if (auto r = KeyChord({VK_DOWN}); !r) return r;
+  return KeyChord({VK_RETURN});
+}
+
+TScopedMainForm::TScopedMainForm(TCustomForm* form) : previous_(Application->MainForm()) {
+  Application->SetMainForm(form);
+}
+
+TScopedMainForm::~TScopedMainForm() { Application->SetMainForm(previous_); }

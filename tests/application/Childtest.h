@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <set>
@@ -77,9 +78,33 @@ struct TFtpScript {
   std::function<String(const String& dir)> PwdOf;
 };
 
+// A moment of a transfer at which the scripted server stops until the test
+// lets it go, so that the test acts there whatever the machine's speed.
+struct TFtpHold {
+  enum TAt {
+    None,
+    // Before the reply to the Nth command of Verb (for RETR and STOR: before
+    // the 150 and before the data connection is taken).
+    Reply,
+    // The Nth RETR or STOR: half the file sent (RETR), or 256 KiB taken
+    // through a small receive window (STOR).
+    MidFile,
+    // The Nth RETR or STOR: every byte moved and the data connection
+    // closed, before the final reply.
+    LastByte,
+    // The Nth RETR or STOR's final reply sent: the next command waits
+    // before its reply.
+    AfterReply,
+  };
+  TAt At = None;
+  String Verb;
+  int Nth = 1;
+};
+
 class TFtpScriptServer {
  public:
   explicit TFtpScriptServer(TFtpScript script);
+  ~TFtpScriptServer();
   int Port() const { return peer_->Port(); }
   std::vector<String> Commands() const { return log_.Get(); }
   // The commands whose verb is verb.
@@ -93,9 +118,26 @@ class TFtpScriptServer {
   // The server saw the data connection of a transfer close early.
   bool SawAbort() const { return aborted_; }
   void Join() { peer_->Join(); }
+  // Arms a hold, its commands and transfers counted from now. Waiting: the
+  // server waits there now; Reached: it came there (after the final reply
+  // of an AfterReply hold: once that reply went out). Release lets it go on
+  // and disarms it; a hold lasts 30 s at most.
+  void Hold(const TFtpHold& hold);
+  bool Waiting() const;
+  bool Reached() const;
+  void Release();
 
  private:
   void Serve(SOCKET s);
+  // Counts a command toward a Reply hold (or takes the command an
+  // AfterReply hold waits for): true when it is the one to hold.
+  bool HoldsCommand(const String& verb);
+  // Counts a transfer toward a hold of a transfer's moment: its moment, or
+  // None when this transfer is not the one.
+  TFtpHold::TAt HoldsTransfer();
+  // The final reply of an AfterReply transfer went out.
+  void HoldNextCommand();
+  void WaitReleased();
   bool UsesTree() const { return !script_.Tree.Folders.empty(); }
   // A path of the tree: arg below dir, or arg itself when absolute, with
   // "." and ".." taken out.
@@ -106,11 +148,29 @@ class TFtpScriptServer {
   mutable std::mutex m_;
   std::map<String, String> stored_;
   std::atomic<bool> aborted_{false};
+  std::condition_variable holdCv_;
+  TFtpHold hold_;
+  int holdCount_ = 0;
+  bool holdNext_ = false, holdReached_ = false, holdWaiting_ = false, holdReleased_ = false;
   std::unique_ptr<TScriptedPeer> peer_;
 };
 
 // A listing line of a Unix server.
 String UnixLine(const String& name, int64_t size, bool dir = false);
+
+// The main window as the application's main form while it lives, as in
+// the program: its bars then take the keys while a connection window is
+// active.
+class TScopedMainForm {
+ public:
+  explicit TScopedMainForm(TCustomForm* form);
+  ~TScopedMainForm();
+  TScopedMainForm(const TScopedMainForm&) = delete;
+  TScopedMainForm& operator=(const TScopedMainForm&) = delete;
+
+ private:
+  TCustomForm* previous_;
+};
 
 class ChildTest : public ::testing::Test {
  protected:
@@ -144,6 +204,11 @@ class ChildTest : public ::testing::Test {
   void SelectFiles(TFormMdi* child, std::initializer_list<const char*> names = {});
   // The captions of the boxes the host (or the main window) showed.
   std::vector<String> BoxCaptions() const;
+  // The main window's menus by keyboard: Alt+C, right to a menu, down to an
+  // item (disabled ones count), Enter. The main window must be the
+  // application's main form (TScopedMainForm) while a connection window is
+  // active.
+  ::testing::AssertionResult MenuCommand(int right, int down);
 
   String dir, profiles, local;
   TFakeHost host;

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <ostream>
 #include <tuple>
 
 #include "application/connections/Ftpcommon.h"
+
+#include <windows.h>
 
 namespace {
 
@@ -134,13 +137,27 @@ TEST(Ftpcommon, FirstParamAndVmsPath) {
   EXPECT_EQ(flag, lfNone);
 }
 
+// Run once more in time zones far east and far west of UTC (the
+// ftpcommon_zone tests, NEMBRA_TEST_BIAS their bias): at any hour the local
+// date differs from the UTC date in one of them.
 TEST(Ftpcommon, TodayFollowsTheLocalClock) {
+  if (const char* bias = std::getenv("NEMBRA_TEST_BIAS")) {
+    TIME_ZONE_INFORMATION zone{};
+    GetTimeZoneInformation(&zone);
+    ASSERT_EQ(zone.Bias, std::atol(bias)) << "the zone chosen for the run is in effect";
+  }
+  const TDateTime before = Date();
   const TFtpDate today = FTP_Today();
-  int y = 0, m = 0, d = 0;
-  DecodeDate(Date(), y, m, d);
-  EXPECT_EQ(today.Year, y);
-  EXPECT_EQ(today.Month, m);
-  EXPECT_EQ(today.Day, d);
+  const TDateTime after = Date();
+  // The day may change between the readings at midnight: either is right.
+  bool same = false;
+  for (TDateTime day : {before, after}) {
+    int y = 0, m = 0, d = 0;
+    DecodeDate(day, y, m, d);
+    same |= today.Year == y && today.Month == m && today.Day == d;
+  }
+  EXPECT_TRUE(same) << today.Year << "-" << today.Month << "-" << today.Day << ", the clock's "
+                    << DateToStr(before);
 }
 
 // ---------------------------------------------------------------- Unix

@@ -19,14 +19,15 @@ namespace {
 
 // Shots of a screen rectangle taken on a thread of their own, so that they
 // show what the screen shows while the interface thread is busy; between
-// them, at short intervals, the colour of one screen point.
+// them, at short intervals, the colour of one screen point. It runs until
+// stopped, however long a loaded machine takes.
 class TFilm {
  public:
   TFilm(const RECT& r, POINT probe) : rect_(r), probe_(probe), start_(GetTickCount()) {
     thread_ = std::thread([this] {
       HDC screen = GetDC(nullptr);
       DWORD last = 0;
-      while (!stop_ && GetTickCount() - start_ < 8000 && probes_.size() < 4000) {
+      while (!stop_ && probes_.size() < 100000) {
         DWORD now = GetTickCount() - start_;
         probes_.push_back({now, GetPixel(screen, probe_.x, probe_.y)});
         if (frames_.size() < 80 && (frames_.empty() || now - last >= 50)) {

@@ -137,9 +137,10 @@ TEST(Program, SecondStartShowsTheBoxAndRestoresTheFirst) {
     EXPECT_EQ(b.ExitCode(), 0u);
   }
   // The first comes back as it was, in front; it is the only one. (Wine
-  // takes the minimised state away before it gives the maximised one back.)
+  // takes the minimised style off before it puts the maximised one on: the
+  // state is read once both are done.)
   EXPECT_TRUE(WaitUntil([&] { return !IsIconic(first) && IsZoomed(first); }, 5000))
-      << "minimised " << IsIconic(first) << ", maximised " << IsZoomed(first);
+      << "iconic " << IsIconic(first) << ", zoomed " << IsZoomed(first);
   EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == first; }, 5000));
   EXPECT_EQ(MainWindows(), std::vector<HWND>{first});
   SaveScreenshot(first, "restored");

@@ -173,17 +173,19 @@ TEST(Road, QuickConnectDownloadUploadQuit) {
     return names != nullptr;
   }, kStepMs));
   ASSERT_EQ(SendMessageA(names, LB_GETCOUNT, 0, 0), 1);
-  // The other process paints the list in its own time.
-  PumpFor(300);
-  SaveDesktopScreenshot("names");
   // Dropped in the program's first seconds, the list shows on the screen
   // too, not what lies below it: its one row, the chosen profile, in the
-  // selection colour.
+  // selection colour. The other process paints it in its own time.
   RECT namesRect{};
   GetWindowRect(names, &namesRect);
   RECT namesClient{2, 2, namesRect.right - namesRect.left - 2, namesRect.bottom - namesRect.top - 2};
-  EXPECT_GT(CountColor(CaptureScreen(namesRect), namesClient, GetSysColor(COLOR_HIGHLIGHT)),
-            (namesClient.right - namesClient.left) * (namesClient.bottom - namesClient.top) / 2);
+  const int half = (namesClient.right - namesClient.left) * (namesClient.bottom - namesClient.top) / 2;
+  int highlighted = 0;
+  EXPECT_TRUE(WaitUntil([&] {
+    highlighted = CountColor(CaptureScreen(namesRect), namesClient, GetSysColor(COLOR_HIGHLIGHT));
+    return highlighted > half;
+  }, kStepMs)) << highlighted << " pixels in the selection colour, wanted more than " << half;
+  SaveDesktopScreenshot("names");
   // The list is a tool window that never comes to the front: the click
   // goes where it is.
   ASSERT_TRUE(MoveTo(ClientPoint(names, 30, 5)));
@@ -544,8 +546,7 @@ TEST(Road, HelpToolsProfilesAndServerToServer) {
   HWND sending = sides[1].Files;
   ASSERT_TRUE(Click(sending, FirstRow(sending)));
   ASSERT_TRUE(TypeText(copied.substr(0, copied.size() - 4)));
-  PumpFor(300);
-  ASSERT_GE(ListView_GetNextItem(sending, -1, LVNI_SELECTED), 0);
+  ASSERT_TRUE(WaitUntil([&] { return ListView_GetNextItem(sending, -1, LVNI_SELECTED) >= 0; }, kStepMs));
   ASSERT_TRUE(Click(FindChildByText(stos, "Transfer")));
   HWND status = ProgramWindow(program, "Status...", "#32770");
   ASSERT_NE(status, nullptr) << DescribeWindows(TopWindows(true, true));
@@ -1098,6 +1099,274 @@ TEST(Road, BatchUploadDownloadAndDelete) {
   SaveScreenshot(main, "end");
   // The local copies stay.
   EXPECT_EQ(ReadFileBytes(into + "\\top.txt"), "top\r\n");
+
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  EXPECT_EQ(program.ExitCode(kStepMs), 0u);
+}
+
+namespace {
+
+// The window that holds the keyboard focus in the thread of wnd (another
+// process's window).
+HWND FocusOf(HWND wnd) {
+  GUITHREADINFO gui{};
+  gui.cbSize = sizeof gui;
+  return GetGUIThreadInfo(GetWindowThreadProcessId(wnd, nullptr), &gui) ? gui.hwndFocus : nullptr;
+}
+
+}  // namespace
+
+// Every window the program opens by the user's input takes what is typed
+// right after it shows, in the first field of its tab order: the tools, the
+// profile windows and the preferences from the menus' keys, the user and
+// password window from a refused login, and the windows of a connection.
+TEST(Road, WindowsTakeWhatIsTypedRightAfterTheyOpen) {
+  String tag = IntToStr(GetCurrentProcessId());
+  String start = "road-typed-" + tag;
+  String disk = PeerFolder("vsftpd") + "root\\upload\\" + start;
+  ASSERT_TRUE(ForceDirectories(disk));
+  WriteFileBytes(disk + "\\typed.txt", "typed\r\n");
+  THostRun chown = RunHostCommand("chown -R " + String(kFtpUser) + ":" + kFtpUser + " " + ShellQuote(HostPath(disk)));
+  ASSERT_EQ(chown.Status, 0) << chown.Out;
+
+  String folder = MakeTempFolder("road-typed");
+  String exe = folder + "\\nbra3.exe";
+  ASSERT_TRUE(CopyFileA(NBRA3_EXE, exe.c_str(), FALSE));
+  // A profile whose user the server refuses, and another one.
+  WriteFileBytes(folder + "\\accounts.dat",
+                 "[Refused]\r\nHostName=127.0.0.1\r\nUserName=not-" + String(kFtpUser) + "\r\nPassWord=" +
+                     kFtpPassword + "\r\nPort=" + PeerPortStr(ppVsftpd) +
+                     "\r\nPassive=1\r\nServerType=0\r\nStartDir=/upload/" + start +
+                     "\r\n\r\n[Pure]\r\nHostName=127.0.0.1\r\nUserName=" + kFtpUser + "\r\nPassWord=" +
+                     kFtpPassword + "\r\nPort=" + PeerPortStr(ppPureftpd) + "\r\nPassive=1\r\nServerType=0\r\n");
+  {
+    TRegistry r;
+    ASSERT_TRUE(r.OpenKey("\\Software\\Quellmark\\Nembra3\\Settings", true));
+    r.WriteInteger("Lanline", 1);
+    r.WriteString("LastDir", MakeTempFolder("road-typed-local"));
+  }
+
+  TProgramRun program(exe);
+  HWND main = MainWindowOf(program);
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(WaitUntil([&] {
+    HWND local = FindChildByClass(main, "TListView");
+    return local && IsWindowVisible(local);
+  }, kStepMs));
+  PumpFor(500);
+
+  auto menu = [&](int right, int down) { return [&main, right, down] { return MenuItem(main, right, down); }; };
+  // The connection window's file list once it lists the one file.
+  auto files = [&]() -> HWND {
+    HWND child = FindChildByClass(main, "TFormMdi");
+    std::vector<HWND> lists = child ? ChildrenOfClass(child, "TListView") : std::vector<HWND>{};
+    return lists.size() == 2 && ItemCount(lists[1]) == 1 ? lists[1] : nullptr;
+  };
+  const String user = kFtpUser;
+  const struct {
+    const char* Caption;
+    std::function<::testing::AssertionResult()> Open;
+    const char* FirstClass;  // the first field of the tab order: its class
+    int FirstIndex;          // and its place among the window's controls of that class
+    String Typed;            // right after the window shows
+    String Shows;            // the first field's text then ("": not a text field)
+    const char* Close;       // the button that closes it
+  } windows[] = {
+      {"DNS Queries", menu(5, 5), "TEdit", 0, "localhost", "localhost", "&Close"},
+      {"Ping Utility", menu(5, 6), "TEdit", 0, "127.0.0.1", "127.0.0.1", "&Exit"},
+      {"URL Retrieval", menu(5, 7), "TEdit", 0, "http://127.0.0.1/", "http://127.0.0.1/", "&Exit"},
+      {"Finger Query", menu(5, 8), "TEdit", 0, "nobody@127.0.0.1", "nobody@127.0.0.1", "&Close"},
+      {"DNS Lookup", menu(5, 9), "TEdit", 0, "localhost", "localhost", "&Close"},
+      {"Server to Server Transfers", menu(5, 4), "TComboBox", 0, "r", "Refused", "Close"},
+      {"Palvane - RAS Dialer Utility", menu(5, 0), "TButton", 0, "", "", "&Close"},
+      {"Preferences", menu(0, 3), "TPageControl", 0, "", "", "&Cancel"},
+      {"Create a New Profile", menu(0, 4), "TEdit", 0, "Typed", "Typed", "Cancel"},
+      {"Profile Manager", menu(0, 5), "TEdit", 0, "Typed", "Typed", "&Close"},
+      // The refused profile chosen by its first letters, connected with
+      // Enter; the server's refusal asks for the user and password, which
+      // log in.
+      {"Login", menu(0, 1), "TListView", 0, "re\n", "", nullptr},
+      {"Username/Password", [] { return ::testing::AssertionSuccess(); }, "TEdit", 0,
+       user + "\t" + kFtpPassword, user, "&OK"},
+      {"Change Directory",
+       [&] {
+         if (!WaitUntil([&] { return files() != nullptr; }, kStepMs))
+           return ::testing::AssertionFailure() << "not connected";
+         return MenuItem(main, 2, 1);
+       },
+       "TPromptEdit", 0, "/upload", "/upload", "Cancel"},
+      {"Directory Information", menu(5, 3), "TMemo", 0, "", "", "&Close"},
+      // From the file list's popup menu, its fifth item.
+      {"File Permissions",
+       [&] {
+         HWND list = files();
+         if (!list) return ::testing::AssertionFailure() << "no file list";
+         if (auto r = Click(list, FirstRow(list)); !r) return r;
+         if (auto r = KeyChord({VK_SHIFT, VK_F10}); !r) return r;
+         for (int i = 0; i < 5; ++i)
+           if (auto r = KeyChord({VK_DOWN}); !r) return r;
+         return KeyChord({VK_RETURN});
+       },
+       "TCheckBox", 0, "", "", "&Cancel"},
+  };
+  for (const auto& w : windows) {
+    SCOPED_TRACE(w.Caption);
+    ASSERT_TRUE(w.Open());
+    HWND window = ProgramWindow(program, w.Caption);
+    ASSERT_NE(window, nullptr) << DescribeWindows(TopWindows(true, true));
+    HWND first = FindChildByClass(window, w.FirstClass, w.FirstIndex);
+    ASSERT_NE(first, nullptr) << DescribeWindows(ChildWindows(window));
+    if (!w.Typed.empty()) ASSERT_TRUE(TypeText(w.Typed));
+    if (!w.Close) continue;  // Enter closed it
+    // A text field shows what was typed; another control has the focus.
+    if (!w.Shows.empty())
+      EXPECT_TRUE(WaitUntil([&] { return ControlText(first) == w.Shows; }, kStepMs)) << ControlText(first);
+    else
+      EXPECT_TRUE(WaitUntil([&] { return FocusOf(window) == first; }, kStepMs)) << DescribeWindow(FocusOf(window));
+    PumpFor(200);
+    SaveScreenshot(window, StripAmpersands(w.Caption));
+    ASSERT_TRUE(Click(FindChildByText(window, w.Close)));
+    ASSERT_TRUE(Gone(window));
+  }
+
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  EXPECT_EQ(program.ExitCode(kStepMs), 0u);
+}
+
+TEST(Road, ResumeUploadAndABatchThatLeavesANameOut) {
+  // The server's start folder holds the first MiB of the file to resume,
+  // its first bytes its own (a whole new upload would write the local
+  // ones), and a tree with a name no local disk takes ("x.").
+  String tag = IntToStr(GetCurrentProcessId());
+  String start = "road-resume-" + tag;
+  String disk = PeerFolder("vsftpd") + "root\\upload\\" + start;
+  ASSERT_TRUE(ForceDirectories(disk + "\\tree\\sub"));
+  String whole(3 << 20, '\0');
+  for (size_t i = 0; i < whole.size(); ++i) whole[i] = static_cast<char>((i * 40503u) >> 7);
+  const size_t kept = 1 << 20;
+  String serverPart = "SERVER-KEPT-THIS" + whole.substr(16, kept - 16);
+  WriteFileBytes(disk + "\\resume.bin", serverPart);
+  WriteFileBytes(disk + "\\tree\\ok.txt", "ok\r\n");
+  WriteFileBytes(disk + "\\tree\\sub\\deep.txt", "deep\r\n");
+  String hostDisk = HostPath(disk);
+  THostRun prepare = RunHostCommand("printf odd > " + ShellQuote(hostDisk + "/tree/x.") + " && chown -R " +
+                                    String(kFtpUser) + ":" + kFtpUser + " " + ShellQuote(hostDisk));
+  ASSERT_EQ(prepare.Status, 0) << prepare.Out;
+  TFinally removeDisk([&] { RunHostCommand("rm -rf " + ShellQuote(hostDisk)); });
+
+  String folder = MakeTempFolder("road-resume");
+  String exe = folder + "\\nbra3.exe";
+  ASSERT_TRUE(CopyFileA(NBRA3_EXE, exe.c_str(), FALSE));
+  WriteFileBytes(folder + "\\accounts.dat", "[Road]\r\nHostName=127.0.0.1\r\nUserName=" + String(kFtpUser) +
+                                                "\r\nPassWord=" + kFtpPassword + "\r\nPort=" + PeerPortStr(ppVsftpd) +
+                                                "\r\nPassive=1\r\nServerType=0\r\nStartDir=/upload/" + start + "\r\n");
+  // The local rows: a folder, a file that goes away, the file to resume.
+  String localDir = MakeTempFolder("road-resume-local");
+  ForceDirectories(localDir + "\\afolder");
+  WriteFileBytes(localDir + "\\gone.txt", "gone\r\n");
+  WriteFileBytes(localDir + "\\resume.bin", whole);
+  {
+    TRegistry r;
+    ASSERT_TRUE(r.OpenKey("\\Software\\Quellmark\\Nembra3\\Settings", true));
+    r.WriteInteger("Lanline", 1);
+    r.WriteString("LastDir", localDir);
+    r.WriteInteger("LastShortcut", 0);
+  }
+
+  TProgramRun program(exe);
+  HWND main = MainWindowOf(program);
+  ASSERT_NE(main, nullptr);
+  HWND localList = nullptr;
+  ASSERT_TRUE(WaitUntil([&] {
+    localList = FindChildByClass(main, "TListView");
+    return localList && IsWindowVisible(localList) && ItemCount(localList) == 3;
+  }, kStepMs));
+  PumpFor(500);
+  // Quick Connect with the profile chosen last time.
+  ASSERT_TRUE(KeyChord({VK_MENU, 'C'}));
+  ASSERT_TRUE(KeyChord({VK_RETURN}));
+  HWND child = nullptr;
+  ASSERT_TRUE(WaitUntil([&] { return (child = FindChildByClass(main, "TFormMdi")) != nullptr; }, kStepMs));
+  std::vector<HWND> remote;
+  auto listed = [&](int dirs, int files) {
+    return WaitUntil([&] {
+      remote = ChildrenOfClass(child, "TListView");
+      return remote.size() == 2 && ItemCount(remote[0]) == dirs && ItemCount(remote[1]) == files;
+    }, kStepMs);
+  };
+  ASSERT_TRUE(listed(2, 1));
+  String home = "/upload/" + start;
+  ASSERT_TRUE(WaitUntil([&] { return RemotePath(child) == home; }, kStepMs)) << RemotePath(child);
+
+  // A local row clicked, then Files (three to the right of Connections),
+  // Resume Upload (its second item).
+  auto resumeUpload = [&](int row) -> ::testing::AssertionResult {
+    if (auto r = Click(localList, RowCentreOf(localList, row)); !r) return r;
+    PumpFor(300);
+    if (auto r = KeyChord({VK_MENU, 'C'}); !r) return r;
+    for (int i = 0; i < 3; ++i)
+      if (auto r = KeyChord({VK_RIGHT}); !r) return r;
+    if (auto r = KeyChord({VK_DOWN}); !r) return r;
+    return KeyChord({VK_RETURN});
+  };
+  // The box with this caption and text, shot and closed with Enter.
+  auto box = [&](const String& caption, const String& text, const String& shot) -> ::testing::AssertionResult {
+    HWND b = ProgramWindow(program, caption, "#32770");
+    if (!b) return ::testing::AssertionFailure() << "no box " << caption << "; " << DescribeWindows(TopWindows(true, true));
+    PumpFor(300);
+    SaveScreenshot(b, shot);
+    if (BoxText(b) != text) return ::testing::AssertionFailure() << "the box says " << BoxText(b);
+    if (auto r = KeyChord({VK_RETURN}); !r) return r;
+    if (!Gone(b)) return ::testing::AssertionFailure() << "the box stays";
+    return ::testing::AssertionSuccess();
+  };
+
+  // The folder (the first row): refused.
+  ASSERT_TRUE(resumeUpload(0));
+  ASSERT_TRUE(box("Resume Error", "You can not resume the upload of a folder.", "folder"));
+  // A file selected, then deleted by another program: the list drops its
+  // row, the menu still offers the command, which finds no file selected.
+  ASSERT_TRUE(Click(localList, RowCentreOf(localList, 1)));
+  PumpFor(300);
+  ASSERT_TRUE(DeleteFileA((localDir + "\\gone.txt").c_str()));
+  ASSERT_TRUE(WaitUntil([&] { return ItemCount(localList) == 2; }, kStepMs));
+  PumpFor(500);
+  ASSERT_TRUE(KeyChord({VK_MENU, 'C'}));
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(KeyChord({VK_RIGHT}));
+  ASSERT_TRUE(KeyChord({VK_DOWN}));
+  ASSERT_TRUE(KeyChord({VK_RETURN}));
+  ASSERT_TRUE(box("Resume Error", "You must select a single file for the resume upload operation.", "none"));
+  // The file (now the second row): only what the server lacks goes.
+  ASSERT_TRUE(resumeUpload(1));
+  String expected = serverPart + whole.substr(kept);
+  ASSERT_TRUE(WaitUntil([&] { return FileNow(disk + "\\resume.bin") == expected; }, 60000))
+      << FileSizeOf(disk + "\\resume.bin");
+
+  // Into the tree (a double click on its row), its ".." row, Batch (four
+  // to the right), Batch Download (its second item), Yes.
+  ASSERT_TRUE(listed(2, 1));
+  ASSERT_TRUE(DoubleClick(remote[0], RowCentreOf(remote[0], 1)));
+  ASSERT_TRUE(WaitUntil([&] { return RemotePath(child) == home + "/tree"; }, kStepMs)) << RemotePath(child);
+  ASSERT_TRUE(listed(2, 2));
+  ASSERT_TRUE(Click(remote[0], RowCentreOf(remote[0], 0)));
+  PumpFor(300);
+  ASSERT_TRUE(MenuItem(main, 4, 1));
+  HWND question = ProgramWindow(program, "Continue?");
+  ASSERT_NE(question, nullptr) << DescribeWindows(TopWindows(true, true));
+  std::vector<HWND> yes = ChildrenWithText(question, "&Yes");
+  ASSERT_EQ(yes.size(), 1u);
+  ASSERT_TRUE(Click(yes[0]));
+  // The run ends with a box that says what came and what did not.
+  ASSERT_TRUE(box("Batch Download",
+                  "2 file(s) and 1 folder(s) were downloaded.\n"
+                  "1 file(s) or folder(s) were not downloaded. The log names each of them.",
+                  "batch"));
+  EXPECT_EQ(ReadFileBytes(localDir + "\\ok.txt"), "ok\r\n");
+  EXPECT_EQ(ReadFileBytes(localDir + "\\sub\\deep.txt"), "deep\r\n");
+  EXPECT_FALSE(FileExists(localDir + "\\x"));
+  ASSERT_TRUE(WaitUntil([&] { return RemotePath(child) == home + "/tree"; }, kStepMs)) << RemotePath(child);
+  PumpFor(500);
+  SaveScreenshot(main, "end");
 
   PostMessageA(main, WM_CLOSE, 0, 0);
   EXPECT_EQ(program.ExitCode(kStepMs), 0u);

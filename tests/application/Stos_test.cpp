@@ -663,3 +663,110 @@ TEST_F(StosTest, ConnectClientCopiesTheProfile) {
     EXPECT_EQ(ConnectionParserKind(type), t <= 5 ? kinds[t] : dpUnix);
   }
 }
+
+TEST_F(StosTest, OpensCentredOnTheMainWindowUntilItHasAPlacementOfItsOwn) {
+  // The main window off the screen's centre (10,10, 1000 x 720); no
+  // placement of the window in the test's registry key.
+  OpenMain();
+  TCustomForm* savedMain = Application->MainForm();
+  Application->SetMainForm(form.get());
+  TFinally restore([&] { Application->SetMainForm(savedMain); });
+  auto centre = [](HWND w) {
+    RECT r{};
+    GetWindowRect(w, &r);
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  };
+  stos.reset(new TFormStoS(Application, profiles));
+  stos->Show();
+  ASSERT_TRUE(WaitVisible(stos->Handle()));
+  SaveScreenshot(stos->Handle(), "centred");
+  SaveDesktopScreenshot("centred-desktop");
+  POINT main = centre(form->Handle()), window = centre(stos->Handle());
+  EXPECT_NEAR(window.x, main.x, 1);
+  EXPECT_NEAR(window.y, main.y, 1);
+
+  // Moved and closed, it opens where it was left.
+  stos->SetBounds(300, 260, 700, 480);
+  TFormStoS* w = stos.release();
+  HWND wnd = w->Handle();
+  ASSERT_TRUE(Click(w->Button3->Handle()));
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(wnd); }));
+  stos.reset(new TFormStoS(Application, profiles));
+  stos->Show();
+  ASSERT_TRUE(WaitVisible(stos->Handle()));
+  SaveScreenshot(stos->Handle(), "placed");
+  RECT r{};
+  GetWindowRect(stos->Handle(), &r);
+  EXPECT_EQ(r.left, 300);
+  EXPECT_EQ(r.top, 260);
+  EXPECT_EQ(r.right - r.left, 700);
+}
+
+TEST_F(StosTest, ADirectoryPickedInTheDirectoryComboIsListed) {
+  TFtpScript script;
+  script.Tree.Folders = {"/home", "/home/sub"};
+  script.Tree.Files = {{"/home/top.txt", "top"}, {"/home/sub/inner.txt", "inner"}};
+  TFtpScriptServer& receiver = StartServer(script);
+  TFtpScriptServer& sender = StartServer(script);
+  OpenStoS(receiver.Port(), sender.Port());
+  ConnectBoth();
+  struct {
+    TComboBox* Combo;
+    TPTListView *Dirs, *Files;
+    TFtpScriptServer& Server;
+  } sides[] = {{stos->ComboDir1, stos->RList1, stos->RList2, receiver},
+               {stos->ComboDir2, stos->SList1, stos->SList2, sender}};
+  for (auto& s : sides) {
+    SCOPED_TRACE(s.Combo->Name());
+    // Into "sub" by a double click: the combo holds both directories.
+    int row = -1;
+    for (int i = 0; i < s.Dirs->Items()->Count(); ++i)
+      if (s.Dirs->Items()->Item(i)->Caption() == "sub") row = i;
+    ASSERT_GE(row, 0) << ::testing::PrintToString(Captions(s.Dirs));
+    RECT r{};
+    ListView_GetItemRect(s.Dirs->Handle(), row, &r, LVIR_LABEL);
+    ASSERT_TRUE(DoubleClick(s.Dirs->Handle(), POINT{r.left + 5, (r.top + r.bottom) / 2}));
+    ASSERT_TRUE(WaitUntil([&] { return s.Combo->Text() == "/home/sub"; })) << Sides();
+    ASSERT_TRUE(Idle()) << Sides();
+    EXPECT_EQ(Captions(s.Files), std::vector<String>{"inner.txt"});
+    ASSERT_EQ(s.Combo->Items()->Count(), 2);
+    int cwds = s.Server.Count("CWD");
+
+    // The combo dropped with a click on its button, then the pointer over
+    // "/home/sub" on its way to "/home", and a click there.
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof info;
+    ASSERT_TRUE(GetComboBoxInfo(s.Combo->Handle(), &info));
+    POINT button{(info.rcButton.left + info.rcButton.right) / 2, (info.rcButton.top + info.rcButton.bottom) / 2};
+    ASSERT_TRUE(Click(s.Combo->Handle(), button));
+    ASSERT_TRUE(WaitUntil([&] { return SendMessageA(s.Combo->Handle(), CB_GETDROPPEDSTATE, 0, 0) != 0; }));
+    auto entry = [&](const String& text) {
+      int i = s.Combo->Items()->IndexOf(text);
+      RECT e{};
+      SendMessageA(info.hwndList, LB_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&e));
+      POINT p{e.left + 10, (e.top + e.bottom) / 2};
+      ClientToScreen(info.hwndList, &p);
+      ScreenToClient(stos->Handle(), &p);
+      return p;
+    };
+    POINT sub = entry("/home/sub"), home = entry("/home");
+    ASSERT_TRUE(Gesture(stos->Handle(), {{TGestureStep::Move, sub},
+                                         {TGestureStep::Move, home},
+                                         {TGestureStep::ButtonDown, home},
+                                         {TGestureStep::ButtonUp, home}}));
+    ASSERT_TRUE(WaitUntil([&] { return s.Server.Count("CWD") > cwds; })) << Sides();
+    ASSERT_TRUE(Idle()) << Sides();
+    // One directory change, to the entry picked, and its listing.
+    std::vector<String> c = s.Server.Commands();
+    ASSERT_GE(c.size(), 4u);
+    EXPECT_EQ(std::vector<String>(c.end() - 4, c.end()), (std::vector<String>{"CWD /home", "PWD", "PASV", "LIST"}));
+    EXPECT_EQ(s.Server.Count("CWD"), cwds + 1);
+    EXPECT_EQ(s.Combo->Text(), "/home");
+    EXPECT_EQ(s.Combo->Items()->Count(), 2);
+    EXPECT_EQ(Captions(s.Files), std::vector<String>{"top.txt"});
+    std::vector<String> dirs = Captions(s.Dirs);
+    EXPECT_NE(std::find(dirs.begin(), dirs.end(), "sub"), dirs.end()) << ::testing::PrintToString(dirs);
+  }
+  SaveScreenshot(stos->Handle(), "picked");
+  EXPECT_TRUE(dialogs.Dialogs.Boxes.empty()) << ::testing::PrintToString(BoxTexts());
+}

@@ -81,6 +81,17 @@ int BarTextWidth(TCustomdxBarControl* bar, const String& text) {
   return s.cx;
 }
 
+TScopedDefaultPrinter::TScopedDefaultPrinter(const String& device) {
+  char old[512] = {};
+  had_ = GetProfileStringA("windows", "device", "\x01", old, sizeof old) != 1 || old[0] != '\x01';
+  old_ = old;
+  WriteProfileStringA("windows", "device", device.c_str());
+}
+
+TScopedDefaultPrinter::~TScopedDefaultPrinter() {
+  WriteProfileStringA("windows", "device", had_ ? old_.c_str() : nullptr);
+}
+
 std::map<String, int>& TCountingButtonControl::Counts() {
   static std::map<String, int> counts;
   return counts;

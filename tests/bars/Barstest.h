@@ -115,6 +115,21 @@ class TBarsForm : public TForm {
 // The width of text in a bar window's font.
 int BarTextWidth(TCustomdxBarControl* bar, const String& text);
 
+// The default printer (the profile's device in [windows]) for the scope; ""
+// is none. The font-name combo lists that printer's families, so its tests
+// choose the printer instead of taking the machine's.
+class TScopedDefaultPrinter {
+ public:
+  explicit TScopedDefaultPrinter(const String& device);
+  ~TScopedDefaultPrinter();
+  TScopedDefaultPrinter(const TScopedDefaultPrinter&) = delete;
+  TScopedDefaultPrinter& operator=(const TScopedDefaultPrinter&) = delete;
+
+ private:
+  String old_;
+  bool had_;
+};
+
 // Puts control classes in place of the registered ones for the scope.
 class TScopedControlClass {
  public:

@@ -189,6 +189,20 @@ TEST(FormPosition, CentredOnTheWorkAreaTheDesktopOrTheMainForm) {
   }
 }
 
+// Centred over a main form at the work area's corner, a larger form keeps
+// its title bar on the screen.
+TEST(FormPosition, CentredOverAFormAtTheEdgeItStaysOnTheScreen) {
+  TRect work = Screen->WorkAreaRect();
+  TOwned<TForm> main(MakeForm("Main", TRect(work.left, work.top, work.left + 300, work.top + 200)));
+  main->Show();
+  ASSERT_TRUE(WaitVisible(main->Handle()));
+  TMainFormScope scope(main.get());
+  TOwned<TForm> f(MakeForm("Placed", TRect(0, 0, 600, 400), [](TForm* f) { f->SetPosition(poMainFormCenter); }));
+  f->Show();
+  ASSERT_TRUE(WaitVisible(f->Handle()));
+  EXPECT_EQ(WindowRectOf(f->Handle()), TRect(work.left, work.top, work.left + 600, work.top + 400));
+}
+
 // Maximised, minimised and restored by code and by the window menu; the
 // aligned controls keep the normal layout while the form is an icon.
 TEST(FormState, MaximisedMinimisedAndRestored) {
@@ -462,6 +476,88 @@ TEST(MessageBoxes, OwnedByTheActiveWindowWhichKeepsItsEnabledState) {
   EnableWindow(active, TRUE);
 }
 
+// A box raised now belongs to the innermost form shown modally, and to the
+// application window when none is.
+TEST(MessageBoxes, TheirOwnerIsTheInnermostModalForm) {
+  TOwned<TForm> inner(MakeForm("Inner", TRect(150, 150, 450, 350)));
+  TButton* open = nullptr;
+  TOwned<TForm> outer(MakeForm("Outer", TRect(100, 100, 500, 400), [&](TForm* f) {
+    open = new TButton(f);
+    open->SetParent(f);
+    open->SetBounds(10, 40, 80, 25);
+    open->OnClick = [&](TObject*) { inner->ShowModal(); };
+  }));
+  std::vector<HWND> owners;
+  TModalDriver modal;
+  modal.Window("Outer")
+      .Do("the outer form's, then open the inner one",
+          [&](HWND) {
+            owners.push_back(Application->BoxOwner());
+            PostMessageA(open->Handle(), BM_CLICK, 0, 0);
+            return true;
+          })
+      .Window("Inner")
+      .Do("the inner form's",
+          [&](HWND) {
+            owners.push_back(Application->BoxOwner());
+            inner->SetModalResult(mrOk);
+            return true;
+          })
+      .Window("Outer")
+      .Do("the outer form's again", [&](HWND) {
+        owners.push_back(Application->BoxOwner());
+        outer->SetModalResult(mrOk);
+        return true;
+      });
+  EXPECT_EQ(Application->BoxOwner(), Application->Handle());
+  outer->ShowModal();
+  EXPECT_TRUE(modal.Finish());
+  EXPECT_EQ(owners, (std::vector<HWND>{outer->Handle(), inner->Handle(), outer->Handle()}));
+  EXPECT_EQ(Application->BoxOwner(), Application->Handle());
+}
+
+// While a box of the application window is up, the thread's windows that
+// were enabled take no input; exactly those are enabled again after, and
+// the window that was active has the activation and its focus back.
+TEST(MessageBoxes, OfTheApplicationWindowTheOtherWindowsWaitForIt) {
+  TEdit* second = nullptr;
+  TOwned<TForm> working(MakeForm("Working", TRect(100, 100, 400, 300), [&](TForm* f) {
+    second = new TEdit(f);
+    second->SetParent(f);
+    second->SetBounds(10, 40, 150, 22);
+  }));
+  TOwned<TForm> other(MakeForm("Other", TRect(450, 100, 750, 300)));
+  TOwned<TForm> off(MakeForm("Disabled", TRect(450, 350, 750, 550)));
+  for (TForm* f : {off.get(), other.get(), working.get()}) {
+    f->Show();
+    ASSERT_TRUE(WaitVisible(f->Handle()));
+  }
+  EnableWindow(off->Handle(), FALSE);
+  ASSERT_TRUE(WaitForeground(working->Handle()));
+  second->SetFocus();
+  ASSERT_EQ(GetFocus(), second->Handle());
+  std::vector<bool> enabledDuring;
+  TSystemDialogs* saved = SetSystemDialogs(nullptr);
+  TFinally restore([&] { SetSystemDialogs(saved); });
+  TModalDriver modal;
+  modal.Window("Nembra", "#32770")
+      .Do("the windows under it",
+          [&](HWND) {
+            for (TForm* f : {working.get(), other.get(), off.get()})
+              enabledDuring.push_back(IsWindowEnabled(f->Handle()) != FALSE);
+            return true;
+          })
+      .Press("OK");
+  EXPECT_EQ(SystemDialogs()->MessageBox(Application->Handle(), "Disk full.", "Nembra", MB_OK), IDOK);
+  EXPECT_TRUE(modal.Finish());
+  EXPECT_EQ(enabledDuring, (std::vector<bool>{false, false, false}));
+  EXPECT_TRUE(IsWindowEnabled(working->Handle()));
+  EXPECT_TRUE(IsWindowEnabled(other->Handle()));
+  EXPECT_FALSE(IsWindowEnabled(off->Handle()));
+  EXPECT_EQ(GetActiveWindow(), working->Handle()) << DescribeWindow(GetActiveWindow());
+  EXPECT_EQ(GetFocus(), second->Handle()) << DescribeWindow(GetFocus());
+}
+
 // The hourglass of long work shows over every window of the program until
 // its guard ends; a control's own cursor comes from the screen's table.
 TEST(ScreenCursor, HourglassGuardAndCursorsFromTheTable) {
@@ -583,6 +679,37 @@ TEST(Loading, AFormBuiltInCodeIsLaidOutAndLoadedAtItsEnd) {
   SaveScreenshot(f->Handle());
 }
 
+// A form whose constructor forgot EndLoading fails loudly as it shows: Show
+// and ShowModal raise, and a window shown past them reports to the
+// application's hook.
+TEST(Loading, AFormLeftLoadingRefusesToShow) {
+  TOwned<TForm> f(new TForm(Application));
+  f->SetName("Forgetful");
+  f->SetCaption("Forgetful");
+  f->SetBounds(100, 100, 300, 200);
+  auto* edit = new TEdit(f.get());
+  edit->SetParent(f.get());
+  edit->SetBounds(10, 10, 100, 21);
+  for (bool modal : {false, true}) {
+    SCOPED_TRACE(modal ? "ShowModal" : "Show");
+    try {
+      if (modal) f->ShowModal(); else f->Show();
+      ADD_FAILURE() << "shown";
+    } catch (const EInvalidOperation& e) {
+      EXPECT_EQ(e.Message,
+                "Cannot show the form Forgetful while it is loading (its constructor did not end with EndLoading)");
+    }
+    EXPECT_FALSE(f->HandleAllocated() && IsWindowVisible(f->Handle()));
+  }
+  std::vector<String> seen;
+  Application->OnException = [&](TObject*, Exception& e) { seen.push_back(e.Message); };
+  ShowWindow(f->Handle(), SW_SHOWNA);
+  EXPECT_TRUE(WaitFor([&] { return !seen.empty(); }, 3000));
+  EXPECT_EQ(seen.size(), 1u);
+  ShowWindow(f->Handle(), SW_HIDE);
+  Application->OnException = nullptr;
+}
+
 // A modal dialog that refuses to close (a field left wrong) stays open and
 // answers the next press.
 TEST(FormClose, AModalFormRefusingToCloseStaysUntilItAllows) {
@@ -620,6 +747,6 @@ TEST(ScreenFonts, TheInstalledFamiliesOnceAndSorted) {
   ASSERT_GT(fonts->Count(), 1);
   EXPECT_GE(fonts->IndexOf("Tahoma"), 0);
   for (int i = 1; i < fonts->Count(); ++i)
-    EXPECT_LT(CompareText(fonts->Get(i - 1), fonts->Get(i)), 0) << fonts->Get(i);
+    EXPECT_LT(AnsiCompareText(fonts->Get(i - 1), fonts->Get(i)), 0) << fonts->Get(i);
   for (int i = 0; i < fonts->Count(); ++i) EXPECT_NE(fonts->Get(i)[0], '@');
 }

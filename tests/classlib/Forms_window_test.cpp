@@ -195,6 +195,7 @@ TEST(Modal, OpensFromAClickAndKeepsOtherWindowsAsTheyWere) {
       PostMessageA(dlg->Handle(), WM_NULL, 0, 0);
     };
     dlg->OnActivate = [dlg](TObject*) { SaveScreenshot(dlg->Handle()); };
+    dlg->EndLoading();
     SetTimer(nullptr, 0, 300, [](HWND, UINT, UINT_PTR id, DWORD) {
       KillTimer(nullptr, id);
       HWND w = FindTopWindow("Modal");
@@ -424,4 +425,131 @@ TEST(Focus, AFormForgetsAControlThatLeavesIt) {
   ProcessQueuedMessages();
   ASSERT_TRUE(FocusWindow(plain));
   form->Free();
+}
+
+namespace {
+
+// Two fields and a Cancel button; Escape cancels a modal one.
+class TTypingForm : public TForm {
+ public:
+  explicit TTypingForm(bool secondActive) : TForm(Application) {
+    SetCaption("Typing");
+    SetBorderStyle(bsDialog);
+    SetBounds(420, 200, 300, 150);
+    First = new TEdit(this);
+    First->SetParent(this);
+    First->SetBounds(10, 10, 200, 21);
+    Second = new TEdit(this);
+    Second->SetParent(this);
+    Second->SetBounds(10, 40, 200, 21);
+    auto* cancel = new TButton(this);
+    cancel->SetParent(this);
+    cancel->SetBounds(10, 80, 75, 25);
+    cancel->SetCaption("Cancel");
+    cancel->SetCancel(true);
+    cancel->SetModalResult(mrCancel);
+    if (secondActive) SetActiveControl(Second);
+    // A form whose keys went astray ends anyway: the test fails, never hangs.
+    auto* guard = new TTimer(this);
+    guard->SetInterval(8000);
+    guard->SetOnTimer([this](TObject*) { if (FormState.Contains(fsModal)) SetModalResult(mrAbort); });
+    EndLoading();
+  }
+  TEdit *First, *Second;
+};
+
+TGestureStep Key(TGestureStep::TKind kind, WORD key) { return {kind, {}, key}; }
+
+}  // namespace
+
+// A form opened by a click takes what is typed at once: in its active
+// control, else in the first control of its tab order, also when its window
+// held the focus before it showed.
+TEST(Focus, AFormOpenedByAClickTakesTheTypingAtOnce) {
+  TOwned<TPadForm> owner(new TPadForm(Application, "Opener"));
+  owner->Show();
+  ASSERT_TRUE(WaitVisible(owner->source->Handle()));
+  const struct {
+    const char* Name;
+    bool Modal, SecondActive, FocusedBefore;
+  } cases[] = {
+      {"modal", true, false, false},
+      {"modal with an active control", true, true, false},
+      {"modal, its window focused before", true, false, true},
+      {"modeless", false, false, false},
+      {"modeless with an active control", false, true, false},
+      {"modeless, its window focused before", false, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTypingForm* dlg = nullptr;
+    String first, second;
+    TModalResult result = mrNone;
+    bool heldFocus = false;
+    owner->source->OnClick = [&](TObject*) {
+      dlg = new TTypingForm(c.SecondActive);
+      if (c.FocusedBefore) {
+        ::SetFocus(dlg->Handle());
+        heldFocus = GetFocus() == dlg->Handle();
+      }
+      if (!c.Modal) {
+        dlg->Show();
+        return;
+      }
+      dlg->OnCloseQuery = [&](TObject*, bool&) { SaveScreenshot(dlg->Handle(), c.Name); };
+      result = dlg->ShowModal();
+      first = dlg->First->Text();
+      second = dlg->Second->Text();
+      dlg->Free();
+      dlg = nullptr;
+    };
+    auto dialogInFront = [] {
+      HWND w = GetForegroundWindow();
+      return IsWindowVisible(w) && WindowText(w) == "Typing";
+    };
+    std::vector<TGestureStep> steps{{TGestureStep::Move, Centre(owner->source)},
+                                    {TGestureStep::ButtonDown},
+                                    {TGestureStep::ButtonUp},
+                                    {TGestureStep::Until, {}, 0, mbLeft, dialogInFront},
+                                    Key(TGestureStep::KeyDown, 'A'), Key(TGestureStep::KeyUp, 'A'),
+                                    Key(TGestureStep::KeyDown, 'B'), Key(TGestureStep::KeyUp, 'B')};
+    if (c.Modal) {
+      steps.push_back(Key(TGestureStep::KeyDown, VK_ESCAPE));
+      steps.push_back(Key(TGestureStep::KeyUp, VK_ESCAPE));
+    }
+    EXPECT_TRUE(Gesture(owner->Handle(), steps));
+    if (!c.Modal) {
+      ASSERT_NE(dlg, nullptr);
+      first = dlg->First->Text();
+      second = dlg->Second->Text();
+      SaveScreenshot(dlg->Handle(), c.Name);
+      dlg->Free();
+    }
+    if (c.Modal) EXPECT_EQ(result, mrCancel) << "Escape reached the form";
+    if (c.FocusedBefore) EXPECT_TRUE(heldFocus);
+    EXPECT_EQ(first, c.SecondActive ? "" : "ab");
+    EXPECT_EQ(second, c.SecondActive ? "ab" : "");
+  }
+  owner->source->OnClick = nullptr;
+}
+
+// A control freed goes from its parent's tab order: Tab passes its place.
+TEST(Focus, AFreedControlLeavesTheTabOrder) {
+  TOwned<TForm> form(new TForm(Application));
+  form->SetCaption("Tab order");
+  form->SetBounds(100, 100, 320, 200);
+  std::vector<TEdit*> edits;
+  for (int i = 0; i < 3; ++i) {
+    edits.push_back(new TEdit(form.get()));
+    edits.back()->SetParent(form.get());
+    edits.back()->SetBounds(10, 10 + 30 * i, 120, 21);
+  }
+  form->EndLoading();
+  edits[1]->Free();
+  form->Show();
+  ASSERT_TRUE(WaitVisible(form->Handle()));
+  ASSERT_TRUE(FocusWindow(edits[0]->Handle()));
+  ASSERT_TRUE(KeyChord({VK_TAB}));
+  EXPECT_EQ(GetFocus(), edits[2]->Handle());
+  SaveScreenshot(form->Handle());
 }

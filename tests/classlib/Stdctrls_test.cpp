@@ -1,3 +1,4 @@
+#include <cstring>
 #include <functional>
 
 #include "Ctrlform.h"
@@ -22,6 +23,35 @@ int TextInk(TFont* font, const String& text, UINT format) {
   SelectObject(s.Dc(), old);
   return CountColor(s, RGB(0, 0, 0), 60);
 }
+
+// The whole-text messages an edit window receives, and the characters put
+// in by replacing its selection, while the object lives (this thread).
+class TEditTraffic {
+ public:
+  explicit TEditTraffic(HWND edit) : edit_(edit) {
+    current_ = this;
+    hook_ = SetWindowsHookExA(WH_CALLWNDPROC, Proc, nullptr, GetCurrentThreadId());
+  }
+  ~TEditTraffic() {
+    UnhookWindowsHookEx(hook_);
+    current_ = nullptr;
+  }
+  int WholeText = 0;  // WM_SETTEXT, WM_GETTEXT
+  size_t Replaced = 0;
+
+ private:
+  static LRESULT CALLBACK Proc(int code, WPARAM w, LPARAM l) {
+    const auto* m = reinterpret_cast<const CWPSTRUCT*>(l);
+    if (code == HC_ACTION && current_ && m->hwnd == current_->edit_) {
+      if (m->message == WM_SETTEXT || m->message == WM_GETTEXT) ++current_->WholeText;
+      if (m->message == EM_REPLACESEL && m->lParam) current_->Replaced += strlen(reinterpret_cast<const char*>(m->lParam));
+    }
+    return CallNextHookEx(nullptr, code, w, l);
+  }
+  static inline TEditTraffic* current_ = nullptr;
+  HWND edit_;
+  HHOOK hook_;
+};
 
 // An edit, then OK (default), Cancel (cancel) and Retry buttons.
 class TDialogForm : public TTestForm {
@@ -275,6 +305,9 @@ TEST(Label, AutoSizeShowsTheWholeCaption) {
 // for glyphs drawn wider than measured as well.
 TEST(MeasuredCaption, GroupBoxButtonsAndHintShowTheWholeText) {
   TFormPtr f(new TTestForm("Measured captions", 420, 200));
+  // The focus goes to an edit as the form shows: no button draws its focus
+  // rectangle over the caption.
+  f->Add<TEdit>(250, 10, 100, 21);
   auto* group = f->Add<TGroupBox>(10, 10, 160, 60);
   group->SetCaption("Proxy:");
   auto* bit = f->Add<TBitBtn>(10, 90, 90, 28);
@@ -451,27 +484,6 @@ TEST(Edit, SelectionCharCaseAndRecreation) {
 
 // ---------------------------------------------------------------- memos
 
-namespace {
-// What one window is sent: whole-text reads, and edits made while it shows
-// (each repaints it; Wine repaints an edit's scroll bars at every change,
-// slowly).
-struct TEditWatch {
-  static inline HWND Wnd = nullptr;
-  static inline int TextReads = 0, Edits = 0, ShownEdits = 0;
-  static LRESULT CALLBACK Proc(int code, WPARAM w, LPARAM l) {
-    const auto* c = reinterpret_cast<const CWPSTRUCT*>(l);
-    if (code == HC_ACTION && c->hwnd == Wnd) {
-      if (c->message == WM_GETTEXT) ++TextReads;
-      if (c->message == EM_REPLACESEL) {
-        ++Edits;
-        if (GetWindowLongA(Wnd, GWL_STYLE) & WS_VISIBLE) ++ShownEdits;
-      }
-    }
-    return CallNextHookEx(nullptr, code, w, l);
-  }
-};
-}  // namespace
-
 TEST(Memo, TakesMoreThanHundredKibAndKeepsTheEndInView) {
   TFormPtr f(new TTestForm("Memo log"));
   auto* m = f->Add<TMemo>(10, 10, 380, 200);
@@ -483,17 +495,16 @@ TEST(Memo, TakesMoreThanHundredKibAndKeepsTheEndInView) {
   TStringList lines;
   for (int i = 0; i < 1000; ++i) lines.Add(Format("%.4d ", i) + tail);
   m->Lines()->Assign(&lines);
-  // Appending goes to the end and shows it, with neither the whole text
-  // read again nor a repaint at each line.
-  TEditWatch::Wnd = m->Handle();
-  HHOOK watch = SetWindowsHookExA(WH_CALLWNDPROC, TEditWatch::Proc, nullptr, GetCurrentThreadId());
-  ASSERT_NE(watch, nullptr);
-  for (int i = 1000; i < 1203; ++i) m->Lines()->Add(Format("%.4d ", i) + tail);
-  UnhookWindowsHookEx(watch);
-  EXPECT_EQ(TEditWatch::Edits, 203);
-  EXPECT_LE(TEditWatch::TextReads, 1);  // the assigned text, split once
-  EXPECT_EQ(TEditWatch::ShownEdits, 0);
-  EXPECT_TRUE(IsWindowVisible(m->Handle()));
+  ASSERT_EQ(m->Lines()->Count(), 1000);
+  // Appending goes to the end and shows it, and its cost does not grow with
+  // the text: the window gets each new line (and its break), never the
+  // whole text set or read.
+  {
+    TEditTraffic traffic(m->Handle());
+    for (int i = 1000; i < 1203; ++i) m->Lines()->Add(Format("%.4d ", i) + tail);
+    EXPECT_EQ(traffic.WholeText, 0);
+    EXPECT_EQ(traffic.Replaced, 203 * (5 + tail.size() + 2));
+  }
   ProcessQueuedMessages();
   SaveScreenshot(f->Handle());
   EXPECT_GT(GetWindowTextLengthA(m->Handle()), 100 * 1024);

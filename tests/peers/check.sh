@@ -71,8 +71,8 @@ check "http large body" sha "$work/large.bin" "$(cut -d' ' -f1 "$peers/nginx/www
 # --- tinyproxy
 proxy=http://127.0.0.1:$PORT_HTTP_PROXY
 check "proxy GET" same "Hello from nginx" c -0 --proxy "$proxy" "$http/index.html"
-# talk PORT TEXT [ADDRESS]: sends TEXT to ADDRESS:PORT (127.0.0.1:PORT) and
-# prints all it answers.
+# talk PORT TEXT [ADDRESS]: sends TEXT to ADDRESS:PORT (default 127.0.0.1)
+# and prints all it answers.
 talk() {
   /usr/bin/python3 - "$@" <<'PY'
 import socket, sys
@@ -141,9 +141,9 @@ check "dns LOC" same $'rcode 0 aa=1\nLOC 0033255389172dd070be15f000988d20' dns l
 check "dns NXDOMAIN" same 'rcode 3 aa=0' dns none.nembra.test A
 
 # --- finger
-check "finger all users" has "nembrafinger  Nembra Finger" talk "$PORT_FINGER" $'\r\n' "$FINGER_HOST"
-check "finger one user" has "Login: nembrafinger" talk "$PORT_FINGER" $'nembrafinger\r\n' "$FINGER_HOST"
-check "finger no such user" has "finger: nosuchuser: no such user." talk "$PORT_FINGER" $'nosuchuser\r\n' "$FINGER_HOST"
+check "finger all users" has "nembrafinger  Nembra Finger" talk "$PORT_FINGER" $'\r\n' "$HOST_FINGER"
+check "finger one user" has "Login: nembrafinger" talk "$PORT_FINGER" $'nembrafinger\r\n' "$HOST_FINGER"
+check "finger no such user" has "finger: nosuchuser: no such user." talk "$PORT_FINGER" $'nosuchuser\r\n' "$HOST_FINGER"
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -20,9 +20,13 @@ start)
     n=90
     while [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ]; do n=$((n + 1)); done
     setsid Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp </dev/null >"$dir/xvfb.log" 2>&1 &
-    echo $! >"$dir/xvfb.pid"
-    for _ in $(seq 1 100); do
+    xvfb=$!
+    echo $xvfb >"$dir/xvfb.pid"
+    # Until its socket is there or it ended (a loaded machine starts it
+    # slowly); a minute at most.
+    for _ in $(seq 1 1200); do
       [ -e /tmp/.X11-unix/X$n ] && break
+      kill -0 $xvfb 2>/dev/null || break
       sleep 0.05
     done
     [ -e /tmp/.X11-unix/X$n ] || { echo "Xvfb did not start"; cat "$dir/xvfb.log"; exit 1; }
@@ -30,6 +34,7 @@ start)
     flock -u 9
     echo "display :$n started"
   fi
+  export NEMBRA_OWN_DISPLAY=1
   . "$top/scripts/wine-env.sh"
   "$WINESERVER" -p </dev/null >/dev/null 2>&1 || true
   # Start Wine's own services here, so they never hold a test's output pipes open.
@@ -41,8 +46,10 @@ start)
   if [ -f "$keeper" ]; then
     rm -f "$ready"
     setsid "$WINE64" "$keeper" "Z:${ready//\//\\}" </dev/null >/dev/null 2>&1 9>&- &
-    for _ in $(seq 1 200); do
+    keeping=$!
+    for _ in $(seq 1 1200); do
       [ -e "$ready" ] && break
+      kill -0 $keeping 2>/dev/null || break
       sleep 0.05
     done
     [ -e "$ready" ] || echo "the desktop keeper did not start"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Test peer: efingerd on port 79 (the finger port) of the build tree's own
-# loopback address FINGER_HOST (ports.sh), run per connection by
+# Test peer: efingerd on port 79 (the finger port) of the tree's own loopback
+# address HOST_FINGER (tests/peers/ports.sh), run per connection by
 # tests/peers/inetd.py as user nobody.
 #   finger.sh start|stop BUILD PORTBASE
 # Its answer scripts are ours (BUILD/peers/finger/efingerd, bound over the
@@ -46,11 +46,10 @@ SH
 printf 'finger: %s: no such user.\r\n' "$3"
 SH
   chmod 755 "$dir/efingerd" "$dir/efingerd/"*
-  # Port 79 is one for the whole machine: this tree's server listens on an
-  # address of its own, beside other trees' servers.
   run_detached "$dir/inetd.pid" "$dir/stdout.log" "$here/mounted.sh" "$dir/efingerd" /etc/efingerd -- \
-    /usr/bin/python3 "$here/inetd.py" "$FINGER_HOST" "$PORT_FINGER" nobody 20 efingerd -n -u -t 15
-  wait_port "$PORT_FINGER" tcp "$FINGER_HOST"
+    /usr/bin/python3 "$here/inetd.py" "$HOST_FINGER" "$PORT_FINGER" nobody 20 efingerd -n -u -t 15
+  # A finger server of the host on port 79 of every address takes ours too.
+  wait_port "$PORT_FINGER" tcp "$HOST_FINGER" || { tail -n 5 "$dir/stdout.log" >&2; exit 1; }
   ;;
 stop)
   stop_pid "$dir/inetd.pid"

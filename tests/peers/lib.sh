@@ -2,6 +2,9 @@
 # from the test run's output pipes, wait for its port, and stop it.
 
 export PATH=/usr/sbin:/usr/bin:/sbin:/bin:$PATH
+# The peers' files are read by their servers' own users (nginx's workers run
+# as nobody): whatever the umask of the shell that started the run.
+umask 022
 
 # A daemon whose unprivileged processes read or write its files runs under
 # mounted.sh, which shows its folder of the build tree at PEER_VIEW (an empty
@@ -10,16 +13,17 @@ export PATH=/usr/sbin:/usr/bin:/sbin:/bin:$PATH
 PEER_VIEW=/run/nembra-peer
 mkdir -p -m 755 "$PEER_VIEW"
 
-# wait_port PORT [tcp|udp] [ADDRESS]: waits up to 10 s for a listener on
-# ADDRESS:PORT (127.0.0.1 by default; a listener on every address counts).
+# wait_port PORT [tcp|udp [ADDRESS]]: waits up to 10 s for a listener on
+# 127.0.0.1:PORT, or on ADDRESS:PORT itself when given.
 wait_port() {
-  local port=$1 proto=${2:-tcp} address=${3:-127.0.0.1} flag=-ltn
+  local port=$1 proto=${2:-tcp} flag=-ltn at='(127\.0\.0\.1|0\.0\.0\.0|\*|\[::\])'
   [ "$proto" = udp ] && flag=-lun
+  [ -n "${3:-}" ] && at="^${3//./\\.}"
   for _ in $(seq 1 200); do
-    ss $flag 2>/dev/null | awk '{print $4}' | grep -qE "(${address//./\\.}|0\.0\.0\.0|\*|\[::\]):$port\$" && return 0
+    ss $flag 2>/dev/null | awk '{print $4}' | grep -qE "$at:$port\$" && return 0
     sleep 0.05
   done
-  echo "nothing listens on $proto port $address:$port" >&2
+  echo "nothing listens on $proto port $port${3:+ of $3}" >&2
   return 1
 }
 

@@ -12,14 +12,12 @@ PORT_PUREFTPD=$((base + 21))
 PORT_PROFTPD=$((base + 22))
 PORT_DNS=$((base + 30))        # dnsmasq, UDP
 PORT_FINGER=79                 # efingerd: the finger client uses the service port
-# The finger port is one for the whole machine, so each build tree has
-# loopback addresses of its own for it, from its base (Linux answers on all
-# of 127/8): efingerd's, one where nothing listens, and the one of the
-# tests' scripted servers. Keep in step with FingerHost (Peers.h).
-finger_host() { echo "127.$1.$(((base >> 8) & 255)).$((base & 255))"; }
-FINGER_HOST=$(finger_host 79)
-FINGER_HOST_NOBODY=$(finger_host 80)
-FINGER_HOST_SCRIPTED=$(finger_host 81)
+# So each tree has loopback addresses of its own for port 79, made from the
+# base (keep in step with FingerHost in tests/support/Peers.h): efingerd's
+# (0), one where nothing listens (1), the scripted servers' (2). Trees that
+# test at once never meet there.
+finger_host() { echo "127.$((79 + $1)).$((base >> 8 & 255)).$((base & 255))"; }
+HOST_FINGER=$(finger_host 0)
 # Passive data ports of the FTP servers.
 PASV_VSFTPD_MIN=$((base + 100)); PASV_VSFTPD_MAX=$((base + 199))
 PASV_PUREFTPD_MIN=$((base + 200)); PASV_PUREFTPD_MAX=$((base + 299))

@@ -46,8 +46,11 @@ start)
     while [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ]; do n=$((n + 1)); done
     : >"$dir/xvfb.log"
     run_detached "$dir/xvfb.pid" "$dir/xvfb.log" Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp
-    for _ in $(seq 1 100); do
+    # Until its socket is there or it ended (a loaded machine starts it
+    # slowly); a minute at most.
+    for _ in $(seq 1 1200); do
       [ -e /tmp/.X11-unix/X$n ] && break
+      alive "$dir/xvfb.pid" || break
       sleep 0.05
     done
     # Xvfb holds the lock's file too: unlock, do not only close it.

@@ -1,5 +1,5 @@
-// The finger client against efingerd on the build tree's finger address
-// (FingerHost), and its failures.
+// The finger client against efingerd on port 79 of the tree's own loopback
+// address, and its failures.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -94,7 +94,12 @@ TEST(FingerCli, ConnectFailingAfterLookup) {
   TFingerRun run;
   run.Attach(f.get());
   // Binding to an address this host does not have fails in Connect.
-  f->Socket()->SetLocalAddr("192.0.2.1");
+  String foreign;
+  TStrings* own = LocalIPList();
+  for (const char* a : {"192.0.2.1", "198.51.100.1", "203.0.113.1"})
+    if (foreign.empty() && own->IndexOf(a) < 0) foreign = a;
+  ASSERT_FALSE(foreign.empty());
+  f->Socket()->SetLocalAddr(foreign);
   f->SetQuery("nembrafinger@localhost");
   f->StartQuery();
   ASSERT_TRUE(WaitFor([&] { return !run.Done.empty(); }, 5000));

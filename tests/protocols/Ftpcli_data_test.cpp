@@ -424,6 +424,42 @@ TEST_F(FtpData, CancelFromOnProgressReports426) {
   EXPECT_EQ(Noop().Error, 0);
 }
 
+// A server that closes the data connection before the whole file came (a
+// reset, or a close of its sending side), then says 226 anyway: the upload
+// is incomplete and reported so.
+TEST_F(FtpData, UploadCutShortByTheServerFails) {
+  String (&got)[4] = received;
+  TTransferServer server;
+  for (bool reset : {true, false})
+    server.Transfers.push_back([&got, reset](TXfer& x) {
+      SOCKET d = x.Data();
+      SendBytes(x.Ctrl, "150 Ok to send data\r\n");
+      got[reset ? 0 : 1] = RecvBytes(d, 64 << 10);
+      if (reset) {
+        ResetClose(d);
+      } else {
+        shutdown(d, SD_SEND);
+        RecvUntilClosed(d);
+      }
+      closesocket(d);
+      return SendBytes(x.Ctrl, "226 Transfer complete\r\n");
+    });
+  Serve(server);
+  Open();
+  WriteFileBytes(Local("cut.bin"), String(4 << 20, 'c'));
+  ftp->SetHostFileName("cut.bin");
+  ftp->SetLocalFileName(Local("cut.bin"));
+  for (const char* how : {"reset", "closed"}) {
+    SCOPED_TRACE(how);
+    auto d = Run(&TCustomFtpCli::PutAsync);
+    EXPECT_EQ(d.Error, 426);
+    EXPECT_EQ(d.ErrorMessage, "426 Data connection closed before the whole file was sent");
+  }
+  EXPECT_EQ(got[0].size(), 64u << 10);
+  EXPECT_LT(got[1].size(), 4u << 20);
+  EXPECT_EQ(Noop().Error, 0);
+}
+
 // A local write that fails reports 550 "Error writing local file", after the
 // server's reply, whatever that reply says. A file name given after it lets
 // the caller's stream go: the next download writes the file and never frees
@@ -455,9 +491,13 @@ TEST_F(FtpData, FailedLocalWriteReports550) {
 // command, a missing local file and a stream that cannot be read.
 TEST_F(FtpData, Uploads) {
   String (&got)[4] = received;
+  String oneByte;
   TTransferServer server;
-  for (auto& g : got) server.Transfers.push_back(TakeFile(g));
-  for (int i = 0; i < 20; ++i) server.Transfers.push_back(TakeFile(got[3]));
+  for (int i = 0; i < 3; ++i) server.Transfers.push_back(TakeFile(got[i]));
+  for (int i = 0; i < 21; ++i) {
+    server.Transfers.push_back(TakeFile(got[3]));
+    server.Transfers.push_back(TakeFile(oneByte));
+  }
   server.Transfers.push_back([](TXfer& x) {
     SOCKET d = x.Data();
     SendBytes(x.Ctrl, "150 Ok\r\n");
@@ -487,13 +527,23 @@ TEST_F(FtpData, Uploads) {
   EXPECT_EQ(ftp->ByteCount(), 5000);
   EXPECT_EQ(ready, 3);
 
-  // Empty files: the data connection closes at once, without a pause.
+  // Empty files: the data connection closes at once, without a pause: they
+  // take no longer than files of one byte sent in turn with them, so that
+  // both meet the same load of the machine.
   ftp->SetPassive(true);
-  ftp->SetLocalFileName(Local("empty.bin"));
-  uint64_t t0 = GetTickCount64();
-  for (int i = 0; i < 21; ++i) ASSERT_EQ(Run(&TCustomFtpCli::PutAsync).Error, 0);
-  EXPECT_LT(GetTickCount64() - t0, 2100u);
+  WriteFileBytes(Local("one.bin"), "1");
+  uint64_t emptyMs = 0, oneMs = 0;
+  for (int i = 0; i < 21; ++i) {
+    for (auto [file, total] : {std::pair{"empty.bin", &emptyMs}, std::pair{"one.bin", &oneMs}}) {
+      ftp->SetLocalFileName(Local(file));
+      const uint64_t t0 = GetTickCount64();
+      ASSERT_EQ(Run(&TCustomFtpCli::PutAsync).Error, 0);
+      *total += GetTickCount64() - t0;
+    }
+  }
+  EXPECT_LT(emptyMs, oneMs + 21 * 50) << "21 empty files took " << emptyMs << " ms, 21 of one byte " << oneMs << " ms";
   EXPECT_EQ(got[3], "");
+  EXPECT_EQ(oneByte, "1");
 
   ftp->OnReadyToTransmit = [](TObject*, bool& cancel) { cancel = true; };
   d = Run(&TCustomFtpCli::PutAsync);
@@ -510,7 +560,7 @@ TEST_F(FtpData, Uploads) {
   EXPECT_EQ(d.Error, 426);
   EXPECT_EQ(d.ErrorMessage, "426 Error reading local file");
   auto cmdsGot = cmds.Get();
-  EXPECT_EQ(std::count(cmdsGot.begin(), cmdsGot.end(), "STOR up.bin"), 24);
+  EXPECT_EQ(std::count(cmdsGot.begin(), cmdsGot.end(), "STOR up.bin"), 45);
   EXPECT_EQ(std::count(cmdsGot.begin(), cmdsGot.end(), "APPE up.bin"), 1);
 }
 

@@ -268,6 +268,7 @@ TEST_F(WSocketConn, SendQueueBlocks) {
   EXPECT_EQ(s->QueuedBlocks(), 1u);
   EXPECT_EQ(s->QueuedBytes(), 0);
   EXPECT_EQ(sends, (std::vector<int>{1460, 1460, 80}));
+  ASSERT_TRUE(WaitFor([&] { return log.Count("sent") > 0; }));
   PumpFor(200);
   EXPECT_EQ(log.Count("sent"), 1);
   s->Close();
@@ -288,6 +289,35 @@ TEST_F(WSocketConn, FlushSendsTheWholeQueue) {
   EXPECT_EQ(s->QueuedBytes(), 0);
   EXPECT_EQ(s->QueuedBlocks(), 1u);
   peer.Join();
+  EXPECT_EQ(received, kSize);
+}
+
+// A queue larger than the system takes at once: the part a send took only
+// in part goes on when the peer reads again, with no further Send.
+TEST_F(WSocketConn, QueueLargerThanTheSystemTakesGoesOnWhenThePeerReads) {
+  const size_t kSize = 16 << 20;
+  HANDLE filled = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  size_t received = 0;
+  TScriptedPeer peer([&](SOCKET c) {
+    // Nothing is read before the sender's first pass has filled the buffers.
+    WaitForSingleObject(filled, 10000);
+    received = RecvBytes(c, kSize).size();
+  });
+  auto* s = New<TProbeSocket>();
+  TEventLog log;
+  log.Attach(s);
+  ConnectTo(s, peer.Port());
+  ASSERT_TRUE(WaitFor([&] { return s->State() == wsConnected; }));
+  s->SendStr(String(kSize, 'q'));
+  EXPECT_GT(s->QueuedBytes(), 0);
+  SetEvent(filled);
+  EXPECT_TRUE(WaitFor([&] { return s->QueuedBytes() == 0 && log.Count("sent") > 0; }, 20000))
+      << s->QueuedBytes() << " bytes left";
+  // The system may still hold the end: the socket's close (a reset, as
+  // it lingers 0 s) waits until the peer has everything.
+  peer.Join();
+  s->Close();
+  CloseHandle(filled);
   EXPECT_EQ(received, kSize);
 }
 

@@ -6,6 +6,7 @@
 
 #include <dbt.h>
 
+#include "classlib/Stdctrls.h"
 #include "support/Input.h"
 #include "support/Screenshot.h"
 #include "support/Winwait.h"
@@ -266,6 +267,10 @@ TEST_F(ShellTreeTest, ADeviceChangeRefreshesAndWatchesTheDrivesAgain) {
   int fills = 0;
   TOwned<TForm> host(new TForm(Application));
   host->SetBounds(60, 40, 300, 400);
+  // The focus goes to an edit as the form shows, not to the tree.
+  auto* first = new TEdit(host.get());
+  first->SetParent(host.get());
+  first->SetBounds(0, 362, 100, 21);
   auto* watching = new TWatchingTree(host.get());
   watching->SetParent(host.get());
   watching->SetBounds(0, 0, 280, 360);

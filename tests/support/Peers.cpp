@@ -154,13 +154,16 @@ String ShellQuote(const String& text) {
 }
 
 THostRun RunHostCommand(const String& command, DWORD timeoutMs) {
-  static int serial = 0;
-  String base = "/tmp/nembra-host-" + IntToStr(static_cast<int64_t>(GetCurrentProcessId())) + "-" + IntToStr(++serial);
   auto windows = [](const String& host) {
     String w = "Z:" + host;
     std::replace(w.begin(), w.end(), '/', '\\');
     return w;
   };
+  // A name no other process of the machine has (a Windows process id is
+  // only one wineserver's: other prefixes and build trees have the same).
+  char unique[MAX_PATH] = {};
+  if (!GetTempFileNameA("Z:\\tmp", "nbh", 0, unique)) return THostRun();
+  const String claim = unique, base = HostPath(claim);
   String script = base + ".sh", out = base + ".out", status = base + ".status";
   THostRun run;
   {
@@ -180,6 +183,7 @@ THostRun RunHostCommand(const String& command, DWORD timeoutMs) {
   String line = "Z:\\bin\\sh " + script;
   if (!CreateProcessA("Z:\\bin\\sh", line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
     DeleteFileA(windows(script).c_str());
+    DeleteFileA(claim.c_str());
     return run;
   }
   CloseHandle(pi.hThread);
@@ -195,5 +199,6 @@ THostRun RunHostCommand(const String& command, DWORD timeoutMs) {
     Sleep(20);
   }
   for (const String& f : {script, out, status}) DeleteFileA(windows(f).c_str());
+  DeleteFileA(claim.c_str());
   return run;
 }

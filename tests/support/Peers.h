@@ -35,15 +35,19 @@ inline String PeerPortStr(TPeerPort peer) { return IntToStr(PeerPort(peer)); }
 inline int PeerPasvMin(TPeerPort ftp) { return PeerPort(ppHttp) + 100 + (ftp - ppVsftpd) * 100; }
 inline int PeerPasvMax(TPeerPort ftp) { return PeerPasvMin(ftp) + 99; }
 
-// efingerd answers on the finger port itself, one for the whole machine: each
-// build tree has loopback addresses of its own for it, from its base
-// (tests/peers/ports.sh): efingerd's, one where nothing listens, and the one
-// for a test's scripted servers.
+// efingerd answers on the finger port itself.
 inline constexpr int kFingerPort = 79;
-enum TFingerHost { fhEfingerd = 79, fhNobody = 80, fhScripted = 81 };
-inline String FingerHost(TFingerHost host) {
-  int base = PeerPort(ppHttp);
-  return "127." + IntToStr(static_cast<int>(host)) + "." + IntToStr((base >> 8) & 255) + "." + IntToStr(base & 255);
+// The finger client always uses that port, so each tree has loopback
+// addresses of its own for it, made from NEMBRA_PORT_BASE as
+// tests/peers/ports.sh makes them: trees that test at once never meet.
+enum TFingerHost {
+  fhEfingerd = 0,  // the finger peer
+  fhNobody = 1,    // nothing listens there
+  fhScripted = 2,  // the tests' scripted servers
+};
+inline String FingerHost(TFingerHost which) {
+  const int base = PeerPort(ppHttp);
+  return "127." + IntToStr(79 + which) + "." + IntToStr(base >> 8 & 255) + "." + IntToStr(base & 255);
 }
 
 // Accounts.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "Screenshot.h"
 #include "Testutil.h"
@@ -84,6 +85,21 @@ LONG WINAPI CrashExit(EXCEPTION_POINTERS* info) {
   return EXCEPTION_EXECUTE_HANDLER;
 }
 
+// What the run pins for every program (scripts/wine-env.sh), so that no
+// test follows the host: code page 1252 and the en-US locale, and the clock
+// in UTC unless the run chose a zone (NEMBRA_TZ).
+class TPinnedHost : public ::testing::Environment {
+  void SetUp() override {
+    ASSERT_EQ(GetACP(), 1252u) << "the run's code page";
+    ASSERT_EQ(GetUserDefaultLCID(), static_cast<LCID>(0x409)) << "the run's locale";
+    if (!std::getenv("NEMBRA_TZ")) {
+      TIME_ZONE_INFORMATION zone{};
+      GetTimeZoneInformation(&zone);
+      ASSERT_EQ(zone.Bias, 0) << "the run's clock is UTC";
+    }
+  }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -92,6 +108,7 @@ int main(int argc, char** argv) {
   static TFailingDialogs dialogs;
   SetSystemDialogs(&dialogs);
   ::testing::InitGoogleTest(&argc, argv);
+  ::testing::AddGlobalTestEnvironment(new TPinnedHost);
   ::testing::UnitTest::GetInstance()->listeners().Append(new TAppHookReset);
   ::testing::UnitTest::GetInstance()->listeners().Append(new TRunningTest);
   ::testing::UnitTest::GetInstance()->listeners().Append(NewScreenshotListener());

@@ -60,28 +60,55 @@ rm -rf "$work/c"
 
 # A block where another program uses a port is passed over, and left by
 # the tree that had it; a full list fails; a claim whose tree is gone is free
-# again; the tree's own peers on its ports are no reason to move.
-private() { NEMBRA_PORT_CLAIMS=$work/claims NEMBRA_PORT_BLOCKS="31200 31600 32000" "$pick" "$@"; }
-listen 31390
-check "a block with a port in use is passed over" "$(private "$work/r1")" 31600
-check "the next free block" "$(private "$work/r2")" 32000
+# again; the tree's own peers on its ports are no reason to move. The three
+# blocks are found free now, below the kernel's ephemeral ports and below
+# the blocks real trees claim (20000 and up): trees that test at once (their
+# peers, this test's trees a and b) use no port of them.
+read -r ephemeral _ </proc/sys/net/ipv4/ip_local_port_range
+blocks=()
+for ((b = 10000; b + 400 <= ephemeral && b + 400 <= 20000 && ${#blocks[@]} < 3; b += 400)); do
+  used=$(ss -Htuan 2>/dev/null | awk -v lo=$b -v hi=$((b + 399)) '{ n = split($5, a, ":"); p = a[n] + 0; if (p >= lo && p <= hi) print p }')
+  [ -z "$used" ] && blocks+=("$b")
+done
+[ ${#blocks[@]} -eq 3 ] || { echo "no three free blocks of 400 ports between 10000 and $ephemeral"; exit 1; }
+b1=${blocks[0]} b2=${blocks[1]} b3=${blocks[2]}
+private() { NEMBRA_PORT_CLAIMS=$work/claims NEMBRA_PORT_BLOCKS="$b1 $b2 $b3" "$pick" "$@"; }
+listen $((b1 + 190))
+l190=${listeners[-1]}
+check "a block with a port in use is passed over" "$(private "$work/r1")" $b2
+check "the next free block" "$(private "$work/r2")" $b3
+# work TREE: a process at work in TREE for at most 60 s.
+work() {
+  (cd "$1" && exec sleep 60) &
+  listeners+=($!)
+}
+work "$work/r1"
+work "$work/r2"
 out=$(private "$work/r3" 2>&1)
-check "no free block: a failure" "$? ${out##*: }" "1 no free block of 400 ports among 31200 31600 32000 (claims in $work/claims)"
+check "no free block: a failure" "$? ${out##*: }" "1 no free block of 400 ports among $b1 $b2 $b3 (claims in $work/claims)"
 rm -rf "$work/r1"
-check "the block of a removed tree is free again" "$(private "$work/r3")" 31600
-kill "${listeners[-1]}"
-wait "${listeners[-1]}" 2>/dev/null
-check "a block free again is taken" "$(private "$work/r4")" 31200
+check "the block of a removed tree is free again" "$(private "$work/r3")" $b2
+kill "$l190"
+wait "$l190" 2>/dev/null
+check "a block free again is taken" "$(private "$work/r4")" $b1
 rm -rf "$work/r2"
-listen 31210
+listen $((b1 + 10))
 out=$(private "$work/r4" 2>"$work/r4.err")
-check "a tree leaves its block when another program uses a port of it" "$out" 32000
-check "and says why" "$(cat "$work/r4.err")" "port base 31200: port 31210 is used by another program; choosing another block"
+check "a tree leaves its block when another program uses a port of it" "$out" $b3
+check "and says why" "$(cat "$work/r4.err")" "port base $b1: port $((b1 + 10)) is used by another program; choosing another block"
 mkdir -p "$work/r4/peers/fake"
-listen 32010
+listen $((b3 + 10))
 echo "${listeners[-1]} 0" >"$work/r4/peers/fake/fake.pid"
-check "the tree's own peers do not move it" "$(private "$work/r4")" 32000
+check "the tree's own peers do not move it" "$(private "$work/r4")" $b3
 kill "${listeners[@]: -2}"
+wait "${listeners[@]: -2}" 2>/dev/null
+
+# Every block claimed: a tree at work keeps its block, one at rest gives it.
+listen $((b1 + 20))
+work "$work/r3"
+out=$(private "$work/r5" 2>"$work/r5.err")
+check "a tree at rest gives its block when every block is claimed" "$out" $b3
+check "and it is said" "$(cat "$work/r5.err")" "port base: every block is claimed; taking $b3 of $work/r4, which is at rest"
 
 # A peer's start with its port taken names the port.
 listen "${base[a]}"

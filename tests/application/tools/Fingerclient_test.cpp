@@ -1,5 +1,5 @@
-// The finger tool against efingerd, a finger port nobody listens on and
-// scripted servers, each on the build tree's own address (FingerHost).
+// The finger tool against efingerd, a port nobody listens on and scripted
+// servers, each on port 79 of a loopback address of the tree's own.
 #include <atomic>
 
 #include "Toolstest.h"
@@ -14,7 +14,7 @@
 
 namespace {
 
-const String kScriptedHost = FingerHost(fhScripted);
+String ScriptedHost() { return FingerHost(fhScripted); }
 
 class FingerTool : public ::testing::Test {
  protected:
@@ -115,9 +115,9 @@ TEST_F(FingerTool, ReadsContinueTheLine) {
         Sleep(200);
         SendBytes(s, String("ne with a\0NUL\r\n", 15));
       },
-      kScriptedHost, 79);
+      ScriptedHost(), 79);
   ShowForm();
-  Query(String("alice@") + kScriptedHost);
+  Query("alice@" + ScriptedHost());
   peer.Join();
   EXPECT_EQ(request, "alice\r\n");
   EXPECT_EQ(MemoLines(form->Memo1), (std::vector<String>{"Started...", "Connected to host...",
@@ -133,9 +133,9 @@ TEST_F(FingerTool, SilentServerAbortedThenClosedMidQuery) {
     dropped = RecvUntilClosed(s).empty();
   };
   {
-    TScriptedPeer peer(silent, kScriptedHost, 79);
+    TScriptedPeer peer(silent, ScriptedHost(), 79);
     ShowForm();
-    form->EditQuery->SetText(String("alice@") + kScriptedHost);
+    form->EditQuery->SetText("alice@" + ScriptedHost());
     ASSERT_TRUE(Click(form->Button1->Handle()));
     ASSERT_TRUE(WaitForLine(form->Memo1, "Connected to host..."));
     EXPECT_FALSE(form->Button1->Enabled());
@@ -150,10 +150,10 @@ TEST_F(FingerTool, SilentServerAbortedThenClosedMidQuery) {
   form->Hide();
 
   dropped = false;
-  TScriptedPeer peer(silent, kScriptedHost, 79);
+  TScriptedPeer peer(silent, ScriptedHost(), 79);
   TModalDriver modal;
   modal.Window("Finger Query")
-      .SetEditAt(0, String("alice@") + kScriptedHost)
+      .SetEditAt(0, "alice@" + ScriptedHost())
       .Press("Send Query")
       .Do("close once connected",
           [&](HWND w) {

@@ -172,6 +172,7 @@ TEST(BarsCustomizeWindow, ActivatedAgainItShowsTheFloatingBarsAndKeepsTheFocus) 
   TOwned<TForm> other(new TForm(nullptr));
   other->SetBounds(900, 100, 200, 150);
   other->SetCaption("Other");
+  other->EndLoading();
   other->Show();
   SetForegroundWindow(other->Handle());
   ASSERT_TRUE(WaitForeground(other->Handle()));

@@ -145,9 +145,17 @@ TEST(BarsColorCombo, EntriesShowASwatchBeforeTheirName) {
       {"an entry", clBlack, 12, RGB(0, 0, 255)},
       {"another colour in the field", static_cast<TColor>(RGB(1, 2, 3)), -1, RGB(1, 2, 3)},
       {"no colour at all in the field", static_cast<TColor>(0x800000FF), -1, CLR_NONE},
+      // System colours by their index: the first and the tooltip
+      // background have a swatch, the ones after it none.
+      {"system colour 0", static_cast<TColor>(0x80000000), -1, RGB(10, 200, 30)},
+      {"system colour 24", static_cast<TColor>(0x80000018), -1, RGB(10, 200, 30)},
+      {"system colour 25", static_cast<TColor>(0x80000019), -1, CLR_NONE},
+      {"system colour 28", static_cast<TColor>(0x8000001C), -1, CLR_NONE},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
+    TScopedBarSystem sys;
+    for (int index : {0, 24, 25, 28}) sys.System.Colors[index] = RGB(10, 200, 30);
     TColorForm f;
     f.Combo->SetColor(c.Color);
     TDibSurface s(120, 20);
@@ -279,25 +287,34 @@ std::map<String, bool> ScreenFamilies() {
 }  // namespace
 
 TEST(BarsFontNameCombo, ListsEachFamilyOnceSortedWithItsMark) {
+  // No default printer, or one that cannot be opened: the screen's families.
+  const String gone = "Nembra Test Printer";
+  ASSERT_EQ(CreateDCA("WINSPOOL", gone.c_str(), nullptr, nullptr), nullptr);
+  const std::map<String, bool> families = ScreenFamilies();
   TBarsForm* form = new TBarsForm;
-  auto* combo = new TdxBarFontNameCombo(form);
+  TdxBarFontNameCombo* combo = nullptr;
+  for (const String& printer : {String(), gone + ",winspool,FILE:"}) {
+    SCOPED_TRACE(printer);
+    TScopedDefaultPrinter chosen(printer);
+    combo = new TdxBarFontNameCombo(form);
+    ASSERT_EQ(combo->Items()->Count(), static_cast<int>(families.size()));
+    for (int i = 0; i < combo->Items()->Count(); ++i) {
+      String name = combo->Items()->Get(i);
+      ASSERT_TRUE(families.count(AnsiUpperCase(name))) << name;
+      EXPECT_EQ(combo->IsTrueType(i), families.at(AnsiUpperCase(name))) << name;
+      if (i > 0) EXPECT_LT(AnsiCompareText(combo->Items()->Get(i - 1), name), 0);
+    }
+  }
   EXPECT_EQ(combo->Width(), 160);
   EXPECT_EQ(combo->DropDownCount(), 12);
   EXPECT_TRUE(combo->Sorted());
   EXPECT_FALSE(combo->ShowEditor());
-  // No printer here: the screen's families.
-  std::map<String, bool> families = ScreenFamilies();
-  ASSERT_EQ(combo->Items()->Count(), static_cast<int>(families.size()));
-  for (int i = 0; i < combo->Items()->Count(); ++i) {
-    String name = combo->Items()->Get(i);
-    ASSERT_TRUE(families.count(AnsiUpperCase(name))) << name;
-    EXPECT_EQ(combo->IsTrueType(i), families[AnsiUpperCase(name)]) << name;
-    if (i > 0) EXPECT_LT(AnsiCompareText(combo->Items()->Get(i - 1), name), 0);
-  }
   // The prefix's families are all TrueType (its bitmap fonts too): the
-  // test adds one of another kind.
-  combo->Items()->AddObject("Raster Sans", nullptr);
-  int raster = combo->Items()->IndexOf("Raster Sans");
+  // test adds one of another kind, under a name no family has.
+  String rasterName = "Raster Sans";
+  while (combo->Items()->IndexOf(rasterName) >= 0) rasterName += "+";
+  combo->Items()->AddObject(rasterName, nullptr);
+  int raster = combo->Items()->IndexOf(rasterName);
   int tahoma = combo->Items()->IndexOf("Tahoma");
   ASSERT_GE(tahoma, 0);
   EXPECT_TRUE(combo->IsTrueType(tahoma));

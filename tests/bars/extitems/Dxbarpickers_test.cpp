@@ -184,6 +184,7 @@ namespace {
 
 struct TFontItems : TItemsFixture {
   TScopedDialogs Dialogs;
+  TScopedDefaultPrinter NoPrinter{""};  // the screen's families
   TdxBarFontNameCombo* Combo;
   TFontItems() {
     Combo = new TdxBarFontNameCombo(Form);
@@ -195,15 +196,54 @@ struct TFontItems : TItemsFixture {
   TdxBarComboControl* Control() { return dynamic_cast<TdxBarComboControl*>(ToolbarControl(Combo)); }
 };
 
+// The texts typed below are made from the families this machine lists, so
+// the fonts it has besides the prefix's own change nothing. Letter case is
+// ignored as the combo ignores it.
+bool SomeFamilyBegins(TdxBarCustomCombo* combo, const String& text, const String& except = "") {
+  const String t = AnsiUpperCase(text);
+  for (int i = 0; i < combo->Items()->Count(); ++i) {
+    const String name = AnsiUpperCase(combo->Items()->Get(i));
+    if (name != AnsiUpperCase(except) && name.compare(0, t.size(), t) == 0) return true;
+  }
+  return false;
+}
+
+// The shortest beginning of a listed family that no other family shares.
+String OwnBeginning(TdxBarCustomCombo* combo, const String& family) {
+  if (combo->Items()->IndexOf(family) < 0) return "";
+  for (size_t n = 2; n < family.size(); ++n)
+    if (!SomeFamilyBegins(combo, family.substr(0, n), family)) return family.substr(0, n);
+  return "";
+}
+
+// A letter that continues no family's beginning after text.
+String Unfollowed(TdxBarCustomCombo* combo, const String& text) {
+  for (char c = 'a'; c <= 'z'; ++c)
+    if (!SomeFamilyBegins(combo, text + c)) return String(1, c);
+  return "";
+}
+
 }  // namespace
 
 TEST(BarsFontNameComboInput, ATypedBeginningIsCompletedAndANameOfNoFamilyKeepsTheText) {
   TFontItems f;
   ASSERT_NE(f.Control(), nullptr);
+  // Tahoma and Marlett are the prefix's own fonts.
+  const String tahoma = OwnBeginning(f.Combo, "Tahoma"), marlett = OwnBeginning(f.Combo, "Marlett");
+  ASSERT_FALSE(tahoma.empty() || marlett.empty());
+  // No family begins with its first letter: the nearest family is none.
+  const String none = Unfollowed(f.Combo, "");
+  ASSERT_FALSE(none.empty()) << "every letter begins a family";
+  // A mistyped name shares its longest beginning with one family only.
+  const String mistyped = tahoma + Unfollowed(f.Combo, tahoma);
+  ASSERT_GT(mistyped.size(), tahoma.size());
   struct TCase {
-    const char* Typed;
+    String Typed;
     const char* Text;
-  } cases[] = {{"Taho", "Tahoma"}, {"zzz", "Tahoma"}, {"MARL", "Marlett"}};
+  } cases[] = {{tahoma, "Tahoma"},
+               {none + none + none, "Tahoma"},
+               {AnsiUpperCase(marlett), "Marlett"},
+               {mistyped, "Tahoma"}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Typed);
     f.Combo->SetFocus();
@@ -218,7 +258,7 @@ TEST(BarsFontNameComboInput, ATypedBeginningIsCompletedAndANameOfNoFamilyKeepsTh
   ASSERT_TRUE(Click(f.ToolbarWindow(), POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}));
   ASSERT_TRUE(WaitUntil([&] { return ListOf(f.Combo) != nullptr; }, 2000));
   EXPECT_EQ(SendMessageA(ListOf(f.Combo), LB_GETCOUNT, 0, 0), f.Combo->Items()->Count());
-  EXPECT_EQ(SendMessageA(ListOf(f.Combo), LB_GETCURSEL, 0, 0), f.Combo->Items()->IndexOf("Marlett"));
+  EXPECT_EQ(SendMessageA(ListOf(f.Combo), LB_GETCURSEL, 0, 0), f.Combo->Items()->IndexOf("Tahoma"));
   SaveScreenshot(f.Form->Handle(), "dropped");
   ASSERT_TRUE(KeyChord({VK_ESCAPE}));
   ASSERT_TRUE(WaitUntil([&] { return !ListOf(f.Combo); }, 2000));

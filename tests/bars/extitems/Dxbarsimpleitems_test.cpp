@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "bars/Dxbarquickcust.h"
 #include "classlib/Stdctrls.h"
 #include "support/Input.h"
 #include "support/Pixels.h"
@@ -339,6 +340,168 @@ TEST(BarsSimpleItems, AHostedListBoxTakesClicksAndKeysAndFallsBackToItsPlacehold
   TDibSurface shot = CaptureScreen(r);
   EXPECT_GT(CountColor(shot, GetSysColor(COLOR_BTNSHADOW)), 2 * r.Width());
   SaveScreenshot(f->Handle(), "placeholder");
+}
+
+// ---------------------------------------------------------------- a container in More Buttons
+
+namespace {
+
+// A toolbar too narrow for its container: a button, then a list box 200
+// wide in the container "&Tracks", which has a red 16 x 16 glyph. Its clicks
+// are counted with the link each click came through.
+struct TNarrowContainer {
+  explicit TNarrowContainer(TdxBarManagerStyle style) {
+    F.Form->Manager->SetStyle(style);
+    auto* list = new TListBox(F.Form);
+    list->SetName("TrackList");
+    list->SetBounds(0, 0, 200, 60);
+    list->Items()->Add("one");
+    List = list;
+    Container = new TdxBarControlContainerItem(F.Form);
+    Container->SetName("ContainerTracks");
+    Container->SetCaption("&Tracks");
+    Container->SetControl(list);
+    TBitmap glyph;
+    glyph.SetSize(16, 16);
+    glyph.Canvas()->Brush()->SetColor(clFuchsia);
+    glyph.Canvas()->FillRect(TRect(0, 0, 16, 16));
+    glyph.Canvas()->Brush()->SetColor(clRed);
+    glyph.Canvas()->FillRect(TRect(2, 2, 14, 14));
+    Container->SetGlyph(&glyph);
+    Container->OnClick = [this](TObject*) { ClickLinks.push_back(Container->ClickItemLink()); };
+    F.Place(F.Form->Button("ButtonNew", "&New"), true, false);
+    F.Place(Container, true, false);
+  }
+  TdxBarControl* Toolbar() const { return F.Toolbar->Control(); }
+  // Presses the toolbar's mark: the More Buttons window.
+  TdxBarQuickControl* PressMark() {
+    EXPECT_TRUE(Toolbar()->MarkExists());
+    TRect mark = Toolbar()->MarkScreenRect();
+    POINT centre{(mark.left + mark.right) / 2, (mark.top + mark.bottom) / 2};
+    EXPECT_TRUE(TItemsFixture::ClickScreen(F.Form->Handle(), centre));
+    EXPECT_TRUE(WaitUntil([] { return dxBarQuickControl() && IsWindowVisible(dxBarQuickControl()->Handle()); }, 2000));
+    return dxBarQuickControl();
+  }
+  // The container's entry in the window.
+  TdxBarItemControl* Entry(TdxBarQuickControl* q) const {
+    TdxBarItemLinks* links = q ? q->ItemLinks() : nullptr;
+    for (int i = 0; links && i < links->Count(); ++i)
+      if (links->Items(i)->Item() == Container) return links->Items(i)->Control();
+    return nullptr;
+  }
+
+  TItemsFixture F{Bounds(20, 20, 220, 260)};
+  TListBox* List;
+  TdxBarControlContainerItem* Container;
+  std::vector<TdxBarItemLink*> ClickLinks;
+};
+
+COLORREF BrushRgb(HBRUSH brush) {
+  LOGBRUSH lb{};
+  GetObjectA(brush, sizeof lb, &lb);
+  return lb.lbColor;
+}
+
+}  // namespace
+
+TEST(BarsSimpleItems, AContainerCutOffItsToolbarIsAButtonInMoreButtons) {
+  const struct {
+    const char* Name;
+    TdxBarManagerStyle Style;
+  } cases[] = {{"flat", bmsFlat}, {"enhanced", bmsEnhanced}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TNarrowContainer t(c.Style);
+    TdxBarItemLink* toolbarLink = t.F.ToolbarLink(t.Container);
+    ASSERT_NE(toolbarLink->Control(), nullptr);
+    ASSERT_TRUE(t.Toolbar()->GetItemRect(toolbarLink->Control()).Empty());
+    TdxBarQuickControl* q = t.PressMark();
+    ASSERT_NE(q, nullptr);
+    TdxBarItemControl* entry = t.Entry(q);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(entry->ParentIsQuickCustControl());
+    EXPECT_FALSE(t.F.ToolbarControl(t.Container)->ParentIsQuickCustControl());
+    // The list box stays out of the window.
+    EXPECT_FALSE(t.List->HandleAllocated() && IsChild(q->Handle(), t.List->Handle()));
+
+    // The glyph in the button column, the caption after it, the whole as
+    // wide as the two: not as wide as the list box.
+    int column = t.F.Form->Manager->ButtonWidth();
+    TRect r = q->GetItemScreenRect(entry);
+    EXPECT_EQ(r.Width(), column + 4 + BarTextWidth(q, "Tracks"));
+    COLORREF text = GetSysColor(COLOR_BTNTEXT);
+    UpdateWindow(q->Handle());
+    TDibSurface shot = CaptureScreen(r);
+    // (The flat style pales a glyph that is not under the mouse.)
+    RECT red = ColorBounds(shot, RGB(255, 0, 0), 80);
+    EXPECT_EQ(red.right - red.left, 12);
+    EXPECT_EQ(red.left, (column - 16) / 2 + 2);
+    RECT caption = ColorBounds(shot, text);
+    EXPECT_GE(caption.left, column);
+    EXPECT_GT(caption.right - caption.left, BarTextWidth(q, "Tracks") / 2);
+    SaveScreenshot(q->Handle(), String(c.Name) + "_entry");
+
+    // Held: a pressed button (the flat style's dark ground under a light
+    // caption, the other styles' caption a pixel right and down).
+    POINT centre = TItemsFixture::Centre(entry);
+    ASSERT_TRUE(MoveTo(centre));
+    ASSERT_TRUE(MouseDown());
+    // A check that stops the test lets the button go.
+    TFinally release([] {
+      if (GetAsyncKeyState(VK_LBUTTON) & 0x8000) EXPECT_TRUE(MouseUp());
+    });
+    ASSERT_TRUE(WaitUntil([&] { return dxBarQuickControl() != q || (q->IsActive() && entry->DrawSelected()); }, 2000));
+    ASSERT_EQ(dxBarQuickControl(), q) << "closed by the press";
+    ProcessQueuedMessages();
+    UpdateWindow(q->Handle());
+    TDibSurface held = CaptureScreen(r);
+    SaveScreenshot(q->Handle(), String(c.Name) + "_held");
+    if (c.Style == bmsFlat) {
+      COLORREF dark = BrushRgb(q->GetToolbarDownedSelBrush());
+      COLORREF ground = held.Pixel(r.Width() - 3, r.Height() / 2);
+      EXPECT_TRUE(SameColor(ground, dark)) << ColorText(ground);
+      EXPECT_GT(CountColor(held, TRect(column, 0, r.Width(), r.Height()), GetSysColor(COLOR_HIGHLIGHTTEXT)), 10);
+    } else {
+      RECT moved = ColorBounds(held, text);
+      EXPECT_EQ(TRect(moved), TRect(caption.left + 1, caption.top + 1, caption.right + 1, caption.bottom + 1));
+    }
+    EXPECT_TRUE(t.ClickLinks.empty());
+
+    // Released: the window closes and the item is clicked through the
+    // toolbar's link.
+    ASSERT_TRUE(MouseUp());
+    EXPECT_TRUE(WaitUntil([] { return dxBarQuickControl() == nullptr; }, 2000));
+    EXPECT_EQ(t.ClickLinks, std::vector<TdxBarItemLink*>({toolbarLink}));
+    EXPECT_EQ(t.Toolbar()->MarkState(), msNone);
+    // The toolbar shows its most recently used links first: now the list.
+    EXPECT_TRUE(WaitUntil([&] { return !t.Toolbar()->GetItemRect(toolbarLink->Control()).Empty(); }, 2000));
+    EXPECT_TRUE(WaitUntil(
+        [&] { return IsChild(t.Toolbar()->Handle(), t.List->Handle()) && IsWindowVisible(t.List->Handle()); }, 2000));
+  }
+}
+
+TEST(BarsSimpleItems, AContainerInMoreButtonsAnswersItsAccelerator) {
+  TNarrowContainer t(bmsFlat);
+  TdxBarItemLink* toolbarLink = t.F.ToolbarLink(t.Container);
+  // Only the entry has the accelerator, not the toolbar's link.
+  EXPECT_FALSE(t.Container->HasAccel(toolbarLink));
+  TdxBarQuickControl* q = t.PressMark();
+  ASSERT_NE(q, nullptr);
+  ASSERT_NE(t.Entry(q), nullptr);
+  EXPECT_TRUE(t.Container->HasAccel(t.Entry(q)->ItemLink()));
+  // Into the window with the keyboard: "Add or Remove Buttons" opened by a
+  // click and closed with Escape leaves the window in menu mode.
+  TdxBarSubItem* addRemove = q->AddRemoveItem();
+  TdxBarItemControl* addRemoveEntry = addRemove->Links(0)->Control();
+  ASSERT_TRUE(TItemsFixture::ClickOn(addRemoveEntry, TItemsFixture::Centre(addRemoveEntry)));
+  ASSERT_TRUE(WaitUntil([&] { return addRemove->ItemLinks()->BarControl() != nullptr; }, 2000));
+  ASSERT_TRUE(KeyChord({VK_ESCAPE}));
+  ASSERT_TRUE(WaitUntil([&] { return addRemove->ItemLinks()->BarControl() == nullptr; }, 2000));
+  ASSERT_EQ(dxBarQuickControl(), q);
+  ASSERT_TRUE(q->IsActive());
+  ASSERT_TRUE(KeyChord({'T'}));
+  EXPECT_TRUE(WaitUntil([] { return dxBarQuickControl() == nullptr; }, 2000));
+  EXPECT_EQ(t.ClickLinks, std::vector<TdxBarItemLink*>({toolbarLink}));
 }
 
 // ---------------------------------------------------------------- progress
