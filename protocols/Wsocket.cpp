@@ -966,13 +966,23 @@ int TCustomWSocket::RealSend(const void* Data, int Len) {
 }
 
 void TCustomWSocket::TryToSend() {
-  if (FHSocket == INVALID_SOCKET || FBufList.empty()) return;
+  // A Send from the OnSendData of this pass only queues: this pass sends it.
+  if (FHSocket == INVALID_SOCKET || FBufList.empty() || FSending) return;
+  std::shared_ptr<bool> alive = FAlive;
+  FSending = true;
+  TFinally done([this, alive] {
+    if (*alive) FSending = false;
+  });
   for (;;) {
     TBuffer* b = FBufList.front();
     int len = 0;
     const char* p = b->Peek(len);
     if (len > 0) {
+      // The send's OnSendData may free the component, or close or abort the
+      // socket (its queue with it): nothing of the queue is touched then.
+      TSocket s = FHSocket;
       int r = RealSend(p, len);
+      if (!*alive || FHSocket != s || FBufList.empty() || FBufList.front() != b) return;
       if (r == 0) return;
       if (r == SOCKET_ERROR) {
         int e = WSocket_WSAGetLastError();

@@ -315,6 +315,7 @@ class TCustomWSocket : public TComponent, public TWindowObject {
   std::vector<TBuffer*> FBufList;
   int FSendBlockSize = 1460;
   bool FAllSent = true;
+  bool FSending = false;  // TryToSend is running
   bool FPaused = false;
   bool FCloseInvoked = false;
   long FSelectEvent = 0;

@@ -84,7 +84,11 @@ for k in range(1, runs + 1):
         p["fail"] += 1
         failed_here += 1
         text = "".join(e.text or "" for e in case.iter("system-out"))
-        names = sorted(set(re.findall(r"^\[  FAILED  \] ([\w/.]+[^\s(]*)", text, re.M)))
+        # A failed test's own line ("Name (12 ms)", "Name, where GetParam() = ... (12 ms)"),
+        # not the summary's count; a crash names the test that was running.
+        names = set(re.findall(r"^\[  FAILED  \] ([^\s,]+)(?:, where .*)? \(\d+ ms\)$", text, re.M))
+        names |= {n + " (crashed)" for n in re.findall(r"^unhandled exception \S+ at \S+ in (\S+)", text, re.M)}
+        names = sorted(names)
         if not names:
             m = re.search(r"timeout|Timeout", text)
             names = ["(timed out)" if m else "(no test named: see the log)"]

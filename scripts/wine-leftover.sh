@@ -14,13 +14,15 @@ want=$2
 # processes into the prefix.
 eval "$(. "$(dirname "$0")/wine-env.sh" && declare -p WINEPREFIX WINESERVER | sed 's/^declare -x/declare/')"
 
-# The processes of the prefix: "pid display program" lines.
+# The processes of the prefix: "pid display program" lines. One grep finds
+# them among all the machine's processes (a few commands for each of those
+# would take minutes on a loaded machine).
 sessions() {
-  local p env program display
-  for p in /proc/[0-9]*; do
+  local f p env program display
+  for f in $(grep -lzxF "WINEPREFIX=$WINEPREFIX" /proc/[0-9]*/environ 2>/dev/null); do
+    p=${f%/environ}
     [ "${p#/proc/}" = "$$" ] && continue
-    env=$({ tr '\0' '\n' <"$p/environ"; } 2>/dev/null) || continue
-    grep -qxF "WINEPREFIX=$WINEPREFIX" <<<"$env" || continue
+    env=$({ tr '\0' '\n' <"$f"; } 2>/dev/null) || continue
     display=$(sed -n 's/^DISPLAY=//p' <<<"$env" | head -n 1)
     program=$({ tr '\0' '\n' <"$p/cmdline"; } 2>/dev/null | head -n 1) || continue
     [ -n "$program" ] || continue

@@ -40,7 +40,8 @@ TEST(HiddenWindow, PostedAndSentMessagesReachTheMethod) {
 TEST(HiddenWindow, ExceptionGoesToTheApplicationHook) {
   TWindowOwner o;
   std::vector<String> seen;
-  Application->OnException = [&](TObject*, Exception& e) { seen.push_back(e.Message); };
+  auto onException = SetForScope(Application->OnException,
+                                 TExceptionEvent([&](TObject*, Exception& e) { seen.push_back(e.Message); }));
   PostMessageA(o.wnd, WM_USER + 8, 0, 0);
   EXPECT_TRUE(WaitFor([&] { return !seen.empty(); }));
   EXPECT_EQ(seen, std::vector<String>{"boom in handler"});

@@ -247,7 +247,8 @@ TEST(Release, ClosingWithFreeFromTheCloseButtonHandler) {
 
 TEST(Exceptions, AHandlerThatThrowsReachesTheHookOnceAndTheFormGoesOn) {
   std::vector<String> seen;
-  Application->OnException = [&](TObject*, Exception& e) { seen.push_back(e.Message); };
+  auto onException = SetForScope(Application->OnException,
+                                 TExceptionEvent([&](TObject*, Exception& e) { seen.push_back(e.Message); }));
   TOwned<TPadForm> f(new TPadForm(Application, "Throwing"));
   int clicks = 0;
   f->source->OnClick = [&](TObject*) {
@@ -263,7 +264,6 @@ TEST(Exceptions, AHandlerThatThrowsReachesTheHookOnceAndTheFormGoesOn) {
   ASSERT_TRUE(Click(f->source->Handle(), POINT{30, 30}));
   ASSERT_TRUE(WaitFor([&] { return seen.size() == 2; }, 3000));
   EXPECT_EQ(clicks, 2);
-  Application->OnException = nullptr;
 }
 
 TEST(Actions, ShortcutsThroughTheMenuAndStatesFollowedByTheLinkedControls) {
@@ -316,7 +316,8 @@ TEST(Hints, TheShortPartShowsAsATooltipAndTheLongOneGoesToOnHint) {
   f->target->SetHint("Connect|Opens a new connection");
   f->target->SetShowHint(true);
   std::vector<String> hints;
-  Application->OnHint = [&](TObject*) { hints.push_back(Application->Hint()); };
+  // Put back on every way out: a later test's hint would reach this frame.
+  auto onHint = SetForScope(Application->OnHint, TNotifyEvent([&](TObject*) { hints.push_back(Application->Hint()); }));
   f->Show();
   ASSERT_TRUE(WaitVisible(f->target->Handle()));
   // The virtual desktop may hand a stale cursor position back once after a
@@ -339,7 +340,6 @@ TEST(Hints, TheShortPartShowsAsATooltipAndTheLongOneGoesToOnHint) {
   ASSERT_TRUE(MoveTo(ClientPoint(f->refuser->Handle(), 30, 30)));
   ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(tip); }, 3000));
   EXPECT_EQ(Application->Hint(), "");
-  Application->OnHint = nullptr;
 }
 
 TEST(Layout, AnchorsKeepTheDistancesToTheirEdges) {

@@ -321,6 +321,47 @@ TEST_F(WSocketConn, QueueLargerThanTheSystemTakesGoesOnWhenThePeerReads) {
   EXPECT_EQ(received, kSize);
 }
 
+// What the OnSendData of a send does happens at its place in the stream: a
+// Send queues behind what was queued before it, and an Abort ends the pass
+// with the queue gone (a pass that went on used the freed queue).
+TEST_F(WSocketConn, OnSendDataSendsInOrderAndAbortsCleanly) {
+  const size_t kSize = 4 << 20;
+  String whole;
+  for (size_t i = 0; i < kSize; ++i) whole += static_cast<char>('a' + i % 26);
+  for (bool abort : {false, true}) {
+    SCOPED_TRACE(abort ? "abort" : "send");
+    String received;
+    TScriptedPeer peer([&](SOCKET c) { received = abort ? RecvUntilClosed(c) : RecvBytes(c, kSize + 4); });
+    auto* s = New<TProbeSocket>();
+    TEventLog log;
+    log.Attach(s);
+    int calls = 0;
+    s->OnSendData = [&](TObject*, int) {
+      if (++calls != 1) return;
+      if (abort)
+        s->Abort();
+      else
+        s->SendStr("tail");
+    };
+    ConnectTo(s, peer.Port());
+    ASSERT_TRUE(WaitFor([&] { return s->State() == wsConnected; }));
+    s->SendStr(whole);
+    if (abort) {
+      EXPECT_EQ(calls, 1);
+      EXPECT_EQ(s->State(), wsClosed);
+      EXPECT_EQ(s->QueuedBytes(), 0);
+      peer.Join();
+      EXPECT_LT(received.size(), kSize);
+      EXPECT_EQ(received, whole.substr(0, received.size()));
+    } else {
+      ASSERT_TRUE(WaitFor([&] { return s->QueuedBytes() == 0; }, 20000)) << s->QueuedBytes() << " bytes left";
+      peer.Join();
+      s->Close();
+      EXPECT_TRUE(received == whole + "tail") << received.size() << " bytes";
+    }
+  }
+}
+
 // A peer that closes while the connect is still pending: the close is
 // ignored in wsConnecting, and the connect's error closes the socket.
 TEST_F(WSocketConn, RemoteCloseDuringConnect) {

@@ -25,11 +25,23 @@ fail() {
 }
 # The processes whose prefix is the test's.
 in_prefix() {
-  local p
-  for p in /proc/[0-9]*; do
-    { tr '\0' '\n' <"$p/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$prefix" && echo "${p#/proc/}"
+  local f
+  for f in $(grep -lzxF "WINEPREFIX=$prefix" /proc/[0-9]*/environ 2>/dev/null); do
+    f=${f%/environ}
+    echo "${f#/proc/}"
   done
 }
+# Waits up to 10 s until the command succeeds.
+wait_for() {
+  local _
+  for _ in $(seq 1 200); do
+    "$@" && return 0
+    sleep 0.05
+  done
+  return 1
+}
+running_in_prefix() { grep -qzxF "WINEPREFIX=$prefix" "/proc/$1/environ" 2>/dev/null; }
+gone() { ! kill -0 "$1" 2>/dev/null; }
 
 WINEPREFIX=$prefix DISPLAY=:4711 /usr/lib/wine/wineserver -p </dev/null >/dev/null 2>&1
 server=$(in_prefix)
@@ -48,7 +60,7 @@ kill -0 $server 2>/dev/null || fail "the wineserver was stopped for a start on i
 cp /bin/sleep "$tmp/nbra3.exe"
 WINEPREFIX=$prefix DISPLAY=:4711 "$tmp/nbra3.exe" 60 &
 program_pid=$!
-sleep 0.2
+wait_for running_in_prefix "$program_pid" || fail "the program did not start in the prefix"
 out=$("$top/scripts/wine-leftover.sh" "$build" :4712 2>&1) && fail "a session with a program was not refused"
 grep -q "is in use on display :4711 by: nbra3.exe" <<<"$out" || fail "unclear message: $out"
 grep -q "DISPLAY=:4711" <<<"$out" || fail "no way out named: $out"
@@ -62,8 +74,7 @@ program_pid=
 out=$("$top/scripts/wine-leftover.sh" "$build" :4712 2>&1) || fail "the leftover was not stopped: $out"
 grep -q "Stopping the Wine session left running on display :4711" <<<"$out" || fail "not told: $out"
 [ -z "$(in_prefix)" ] || fail "the wineserver still runs"
-sleep 0.1
-kill -0 $xvfb_pid 2>/dev/null && fail "the build's display still runs"
+wait_for gone "$xvfb_pid" || fail "the build's display still runs"
 [ -e "$build/wine/display" ] && fail "the display file is left"
 xvfb_pid=
 

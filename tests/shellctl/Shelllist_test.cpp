@@ -552,7 +552,9 @@ TEST_F(ShellListTest, ADeviceChangeRefillsMyComputerOnly) {
   for (const auto& r : rows) {
     int onDrives = drives->ListFills, onT = form->ListFills;
     SendMessageA(fanOut, WM_DEVICECHANGE, r.event, 0);
-    PumpFor(100);
+    // The relay posts the event on to the lists: handled with what is queued
+    // (a pump for a time may end before it on a loaded machine).
+    ProcessQueuedMessages();
     EXPECT_EQ(drives->ListFills, onDrives + r.driveFills) << r.event;
     EXPECT_EQ(form->ListFills, onT) << r.event;
   }

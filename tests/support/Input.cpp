@@ -118,10 +118,34 @@ bool CursorAt(POINT p) {
   return GetCursorPos(&c) && c.x == p.x && c.y == p.y;
 }
 
+// A key of the keyboard (not a mouse button) is down.
+bool KeyHeld() {
+  for (int vk = VK_BACK; vk <= 0xFE; ++vk)
+    if (GetAsyncKeyState(vk) & 0x8000) return true;
+  return false;
+}
+
+// Wine keeps the cursor twice: its own, where input goes, and the display's
+// pointer, which GetCursorPos reads back once the cursor has rested for
+// 100 ms. A move injected while a low-level hook runs (the echo filter) takes
+// effect only after the hook, so Wine never carries it to the display: the
+// pointer would stay where it was, and every GetCursorPos after a rest (the
+// program's, the settling below) and every move the display reports (a
+// window mapped or unmapped under the pointer) would put the cursor back
+// there. SetCursorPos moves the display's pointer too; the injected move
+// after it is the input that hooks and the program see. But as the display's
+// pointer crosses its windows, Wine takes the keys' state from the display's
+// keyboard, where the keys held by this input are up: while one is held (Ctrl
+// in a drag), the display's pointer stays.
+TResult SendMove(POINT p) {
+  if (!KeyHeld()) SetCursorPos(p.x, p.y);
+  return SendEvents({AbsoluteMove(p)}, "move");
+}
+
 // On the input thread: move, then wait until the cursor rests at p (two
 // reads in a row), sending the move again when an echo carried it away.
 TResult MoveAndSettle(POINT p) {
-  if (TResult r = SendEvents({AbsoluteMove(p)}, "move"); !r) return r;
+  if (TResult r = SendMove(p); !r) return r;
   DWORD start = GetTickCount(), sent = start;
   int stable = 0;
   while (GetTickCount() - start < kMoveTimeoutMs) {
@@ -129,7 +153,7 @@ TResult MoveAndSettle(POINT p) {
     stable = CursorAt(p) ? stable + 1 : 0;
     if (stable >= 2) return ::testing::AssertionSuccess();
     if (stable == 0 && GetTickCount() - sent >= kResendMs) {
-      SendEvents({AbsoluteMove(p)}, "move");
+      SendMove(p);
       sent = GetTickCount();
     }
   }

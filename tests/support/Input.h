@@ -25,8 +25,10 @@
 POINT ClientPoint(HWND wnd, int x, int y);
 POINT CentreOf(HWND wnd);
 
-// Moves the cursor and waits until it rests there. Wine echoes cursor moves
-// back from the X server late, so the position is checked, not assumed.
+// Moves the cursor and waits until it rests there. Every move of these
+// helpers also moves the display's pointer, which Wine reads back for
+// GetCursorPos once the cursor rests. Wine echoes cursor moves back from the
+// X server late, so the position is checked, not assumed.
 ::testing::AssertionResult MoveTo(POINT screen);
 
 // The class library's TMouseButton (mbLeft, mbRight, mbMiddle).

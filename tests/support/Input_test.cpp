@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "support/Benchwin.h"
@@ -170,4 +172,50 @@ TEST(Input, DragIsSeenByTheWindowThatCapturesTheMouse) {
   EXPECT_EQ(moves.back().x, 520);
   for (size_t i = 1; i < moves.size(); ++i) EXPECT_GE(moves[i].x, moves[i - 1].x) << "move " << i << " went back";
   EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST(Input, TheCursorStaysWhereTheInputLeftItOnceItRests) {
+  TPlainWindow w("Bench rest", 100, 100, 400, 300);
+  w.Show();
+  struct {
+    const char* what;
+    std::function<::testing::AssertionResult()> input;
+    POINT at;  // client point of w
+  } rows[] = {
+      {"a move", [&] { return MoveTo(ClientPoint(w.Handle(), 30, 40)); }, {30, 40}},
+      {"a click where it is", [&] { return Click(w.Handle(), POINT{30, 40}); }, {30, 40}},
+      {"a drag", [&] { return Drag(w.Handle(), POINT{50, 60}, POINT{250, 160}, 4); }, {250, 160}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    ASSERT_TRUE(row.input());
+    // Once the cursor has rested for 100 ms, Wine reads it back from the
+    // display's pointer: the rest is what is tested.
+    PumpFor(250);
+    POINT c{}, want = ClientPoint(w.Handle(), row.at.x, row.at.y);
+    ASSERT_TRUE(GetCursorPos(&c));
+    EXPECT_EQ(c.x, want.x);
+    EXPECT_EQ(c.y, want.y);
+  }
+}
+
+TEST(Input, AKeyHeldInAGestureStaysDownWhileTheMouseGoesToAnotherWindow) {
+  std::vector<bool> ctrl;  // MK_CONTROL of b's moves
+  TPlainWindow a("Bench held A", 100, 100, 300, 200);
+  TPlainWindow b("Bench held B", 500, 100, 300, 200, [&](HWND, UINT m, WPARAM wp, LPARAM, LRESULT&) {
+    if (m == WM_MOUSEMOVE) ctrl.push_back((wp & MK_CONTROL) != 0);
+    return false;
+  });
+  b.Show();
+  a.Show();
+  POINT inB = ClientPoint(b.Handle(), 150, 100);
+  ScreenToClient(a.Handle(), &inB);
+  ASSERT_TRUE(Gesture(a.Handle(), {{TGestureStep::Move, {150, 100}},
+                                   {TGestureStep::KeyDown, {}, VK_CONTROL},
+                                   {TGestureStep::Move, inB},
+                                   {TGestureStep::Move, {inB.x + 20, inB.y + 10}},
+                                   {TGestureStep::KeyUp, {}, VK_CONTROL}}));
+  ASSERT_FALSE(ctrl.empty());
+  EXPECT_EQ(std::count(ctrl.begin(), ctrl.end(), false), 0);
+  EXPECT_FALSE(GetAsyncKeyState(VK_CONTROL) & 0x8000);
 }

@@ -477,8 +477,9 @@ TEST_P(ChildPeers, BatchTreeDownloadUploadAndDelete) {
 
 namespace {
 
-// The bytes of a file from offset to its end.
-String TailBytes(const String& path, int64_t offset) {
+// Up to count bytes of a file from offset on (never more: the files here
+// are over 4 GiB).
+String BytesAt(const String& path, int64_t offset, int64_t count) {
   String out;
   HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE) return out;
@@ -487,7 +488,11 @@ String TailBytes(const String& path, int64_t offset) {
   char buffer[65536];
   DWORD got = 0;
   if (SetFilePointerEx(h, at, nullptr, FILE_BEGIN))
-    while (ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got > 0) out.append(buffer, got);
+    while (static_cast<int64_t>(out.size()) < count &&
+           ReadFile(h, buffer, static_cast<DWORD>(std::min<int64_t>(sizeof buffer, count - out.size())), &got,
+                    nullptr) &&
+           got > 0)
+      out.append(buffer, got);
   CloseHandle(h);
   return out;
 }
@@ -546,7 +551,7 @@ TEST_P(ChildPeers, ResumeBothWaysAndPastFourGiB) {
     at.QuadPart = part;
     ASSERT_TRUE(SetFilePointerEx(h, at, nullptr, FILE_BEGIN) && SetEndOfFile(h));
     for (int64_t off : {int64_t(0), (int64_t(1) << 31) - 32768, (int64_t(1) << 32) - 32768}) {
-      String block = TailBytes(sparse, off).substr(0, static_cast<size_t>(std::min<int64_t>(65536, part - off)));
+      String block = BytesAt(sparse, off, std::min<int64_t>(65536, part - off));
       at.QuadPart = off;
       DWORD written = 0;
       ASSERT_TRUE(SetFilePointerEx(h, at, nullptr, FILE_BEGIN) &&
@@ -562,7 +567,7 @@ TEST_P(ChildPeers, ResumeBothWaysAndPastFourGiB) {
   EXPECT_TRUE(LogHas(child, "-->  REST " + IntToStr(part)));
   EXPECT_EQ(SizeOfFile(into + "\\sparse4g.bin"), whole);
   const int64_t tail = whole - (1 << 20) - 65536;
-  EXPECT_TRUE(TailBytes(into + "\\sparse4g.bin", tail) == TailBytes(sparse, tail));
+  EXPECT_TRUE(BytesAt(into + "\\sparse4g.bin", tail, whole - tail) == BytesAt(sparse, tail, whole - tail));
   EXPECT_TRUE(LogLinesStarting(child, "Error: ").empty()) << child->LogLines->Text();
   CloseChildren();
   DeleteFileStr(into + "\\sparse4g.bin");

@@ -1,5 +1,7 @@
 // The DNS query tool against dnsmasq (tests set the component's port) and
 // a scripted UDP server.
+#include <atomic>
+
 #include "Toolstest.h"
 #include "application/tools/Dnsqry.h"
 #include "support/Dnsmessage.h"
@@ -166,17 +168,31 @@ TEST_F(DnsTool, ScriptedReplies) {
   }
 }
 
-// A query still waiting when the window closes shows nothing afterwards.
+// A query still waiting when the window closes shows nothing afterwards, not
+// even the error of its reply.
 TEST_F(DnsTool, ClosingEndsTheWaitingQuery) {
-  TUdpPeer silent([](const String&) { return std::vector<TDatagram>{}; });
-  form->Dns->SetPort(silent.PortStr());
-  form->Dns->SetTimeout(300);
+  // The reply (its answer is missing) comes once the window is closed.
+  std::atomic<bool> closed{false};
+  TUdpPeer late([&](const String& q) {
+    for (int i = 0; i < 1000 && !closed; ++i) Sleep(10);
+    using namespace dnsmsg;
+    return std::vector<TDatagram>{{Header(QueryId(q), 0x8180, 1, 1) + QuestionOf(q)}};
+  });
+  form->Dns->SetPort(late.PortStr());
+  std::vector<WORD> done;
+  auto restore = SetForScope(form->Dns->OnRequestDone,
+                             TDnsRequestDoneEvent([&, shows = form->Dns->OnRequestDone](TObject* s, WORD error) {
+                               done.push_back(error);
+                               shows(s, error);
+                             }));
   form->Edit_Domain->SetText("host.nembra.test");
   form->Edit_IP->SetText("127.0.0.1");
   ASSERT_TRUE(Click(form->Button4->Handle()));
   ASSERT_TRUE(Click(form->Button3->Handle()));
   EXPECT_FALSE(form->Visible());
-  PumpFor(800);
+  closed = true;
+  ASSERT_TRUE(WaitFor([&] { return !done.empty(); }, 10000));
+  EXPECT_NE(done[0], 0);
   EXPECT_TRUE(frame.Boxes.empty());
   EXPECT_EQ(MemoLines(form->Memo1).size(), 2u);
 }
