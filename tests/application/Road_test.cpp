@@ -599,6 +599,21 @@ String RemotePath(HWND child) {
   return "";
 }
 
+// Whether a connection window takes commands: its path combo is disabled
+// from an operation's start to its end.
+bool TakesCommands(HWND child) {
+  for (HWND w : ChildWindows(child, true)) {
+    char text[1024] = {};
+    SendMessageTimeoutA(w, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 2000, nullptr);
+    if (text[0] != '/') continue;
+    char cls[64] = {};
+    GetClassNameA(w, cls, sizeof cls);
+    HWND combo = lstrcmpiA(cls, "Edit") == 0 ? GetParent(w) : w;
+    return IsWindowEnabled(combo) != FALSE;
+  }
+  return false;
+}
+
 // The centre of a row's label in another process's report list, in the
 // list's client coordinates: the rectangle is asked for in memory of that
 // process.
@@ -1341,6 +1356,8 @@ TEST(Road, ResumeUploadAndABatchThatLeavesANameOut) {
   String expected = serverPart + whole.substr(kept);
   ASSERT_TRUE(WaitUntil([&] { return FileNow(disk + "\\resume.bin") == expected; }, 60000))
       << FileSizeOf(disk + "\\resume.bin");
+  // The upload ends with a listing of the same rows: a person waits for it.
+  ASSERT_TRUE(WaitUntil([&] { return TakesCommands(child); }, kStepMs));
 
   // Into the tree (a double click on its row), its ".." row, Batch (four
   // to the right), Batch Download (its second item), Yes.
