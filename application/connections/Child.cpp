@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 #include <set>
+#include <utility>
 
 #include "Batchrun.h"
 #include "Commandqueue.h"
@@ -689,6 +690,7 @@ void TFormMdi::ClearOperation() {
   DownloadList->Clear();
   downloadSizes_.clear();
   operation_.reset();
+  rowsToOperation_ = false;
   Transferring = false;
   CancelRequested = false;
   cancelled_ = false;
@@ -834,6 +836,7 @@ void TFormMdi::ListingParsed(WPARAM generation) {
                  Ftp1->OnRequestDone == TFtpRequestDone{this, &TFormMdi::BatchDeleteRequestDone};
   bool walk = batch_ && batch_->WaitingRows && busy_ && walking;
   if (walk) batch_->WaitingRows = false;
+  std::shared_ptr<TConnectionOperation> taker = std::exchange(rowsToOperation_, false) && busy_ ? operation_ : nullptr;
   // The rows come in the list's order: it need not keep itself ordered
   // while they are added.
   RemoteFiles->SetSortType(stNone);
@@ -841,6 +844,7 @@ void TFormMdi::ListingParsed(WPARAM generation) {
   job->Made->AddTo(DirParser);
   PostMessageA(Handle(), WM_LISTING_FILL, generation, 0);
   if (walk && batch_) CollectRemoteFiles(job->Rows);
+  if (taker && taker == operation_) taker->RowsListed(job->Rows);
 }
 
 // The last step, a message of its own: the file list keeps itself ordered
@@ -1234,6 +1238,28 @@ void TFormMdi::SendRequest(TFtpRequest request, const String& argument, const St
       Ftp1->SetHostDirName(argument);
       Ftp1->CwdAsync();
       break;
+    case ftpTypeSetAsync:
+      StartTransferType();
+      break;
+    case ftpSizeAsync:
+      Ftp1->SetHostFileName(argument);
+      Ftp1->SizeAsync();
+      break;
+    case ftpGetAsync:
+    case ftpPutAsync:
+    case ftpRestGetAsync:
+    case ftpRestPutAsync:
+      Ftp1->SetHostFileName(argument);
+      Ftp1->SetLocalFileName(to);
+      if (request == ftpGetAsync)
+        Ftp1->GetAsync();
+      else if (request == ftpPutAsync)
+        Ftp1->PutAsync();
+      else if (request == ftpRestGetAsync)
+        Ftp1->RestGetAsync();
+      else
+        Ftp1->RestPutAsync();
+      break;
     case ftpPwdAsync:
       Ftp1->PwdAsync();
       break;
@@ -1268,6 +1294,55 @@ void TFormMdi::SendRequest(TFtpRequest request, const String& argument, const St
     default:
       throw Exception("A request the operations do not send");
   }
+}
+
+void TFormMdi::SetTransferSize(int64_t size, bool known) {
+  if (size >= 0) TransferSize = size;
+  sizeKnown_ = known;
+}
+
+void TFormMdi::ShowTransferStart(bool upload, const String& remote, const String& local, int64_t position,
+                                 const String& count) {
+  String there = CurrentDir + "/" + remote;
+  if (upload)
+    ShowTransferStart("Uploading: " + PanelPath(local), "As File: " + there + count, position);
+  else
+    ShowTransferStart("Downloading: " + there, "As File: " + PanelPath(local) + count, position);
+}
+
+void TFormMdi::StopTransferTimer() {
+  Timer1->SetEnabled(false);
+  Timer1->Tag = 1;
+}
+
+void TFormMdi::ShowTransferCancelled(bool clear) {
+  if (clear) {
+    Timer1->SetEnabled(false);
+    Prog1->SetPosition(0);
+    for (TLabel* l : {TransferFile, AsFile, Timer, Percent}) l->SetCaption("");
+  }
+  SizeSpeed->SetCaption("Transfer Cancelled");
+}
+
+void TFormMdi::SetPanelText(TPanelLine line, const String& text) {
+  switch (line) {
+    case plFile:
+      TransferFile->SetCaption(text);
+      break;
+    case plTarget:
+      AsFile->SetCaption(text);
+      break;
+    case plSizeSpeed:
+      SizeSpeed->SetCaption(text);
+      break;
+  }
+}
+
+TDirParserKind TFormMdi::ParserKind() { return ConnectionParserKind(ServerType); }
+
+void TFormMdi::TakeListing(bool withRows) {
+  rowsToOperation_ = withRows;
+  ParseListing();
 }
 
 void TFormMdi::EndOperation() {

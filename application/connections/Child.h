@@ -203,9 +203,9 @@ class TFormMdi : public TForm, public TConnectionWindow, private TConnectionPort
   bool ListingPending() const;
   // Shows ListingFile's text in the directory information window, modally.
   void ShowListingWindow();
-  void RememberCurrentDir();
+  void RememberCurrentDir() override;
   void RequestFailed(const String& message) override;
-  void RequestAborted();
+  void RequestAborted() override;
   void ConnectFailed(const String& message) override;
   bool AskRelogin() override;
   void LogWinsockInfo();
@@ -322,7 +322,7 @@ class TFormMdi : public TForm, public TConnectionWindow, private TConnectionPort
   void EndListingTap();
   // Stops the parse of a listing and the fill behind it.
   void StopListing();
-  void ClearListItems();
+  void ClearListItems() override;
   void ListingParsed(WPARAM generation);
   void ListingFilled(WPARAM generation);
   // The shortened local path for the panel.
@@ -356,6 +356,24 @@ class TFormMdi : public TForm, public TConnectionWindow, private TConnectionPort
   std::vector<String> SelectedFileNames() override;
   void ListAgain() override;
   bool ListingStep(TFtpRequest request) override { return ListingEndStep(request); }
+  void SetRestartOffset(int64_t offset) override { Ftp1->SetRestartOffset(offset); }
+  int64_t ClientSizeReply() override { return Ftp1->SizeReply(); }
+  String ClientDirResult() override { return Ftp1->DirResult(); }
+  void AbortRequest() override { Ftp1->AbortAsync(); }
+  void SetTransferring(bool transferring) override { Transferring = transferring; }
+  bool FileTransferring() override { return Transferring; }
+  void SetTransferSize(int64_t size, bool known) override;
+  void ShowTransferStart(bool upload, const String& remote, const String& local, int64_t position,
+                         const String& count) override;
+  void StopTransferTimer() override;
+  void SetCancelAtNextBlock(bool cancel) override { CancelRequested = cancel; }
+  bool CancelAtNextBlock() override { return CancelRequested; }
+  void ShowTransferCancelled(bool clear) override;
+  void SetPanelText(TPanelLine line, const String& text) override;
+  String RemoteDir() override { return CurrentDir; }
+  TDirParserKind ParserKind() override;
+  void ListDirectory() override { ListAsync(); }
+  void TakeListing(bool withRows) override;
   TConnectionPort* Port() { return this; }
   // Makes op the current operation and starts it (the window is busy).
   void StartOperation(std::shared_ptr<TConnectionOperation> op);
@@ -463,4 +481,6 @@ class TFormMdi : public TForm, public TConnectionWindow, private TConnectionPort
   WPARAM listingGeneration_ = 0;
   // The raw LIST's listing window shows once the lists are full.
   bool listingWindowAfterFill_ = false;
+  // The current operation takes the rows of the listing now parsed.
+  bool rowsToOperation_ = false;
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "classlib/Sysutils.h"
+#include "application/connections/Parser2.h"
 #include "protocols/Ftpcli.h"
 
 // The answer to the replace question: a download would overwrite a local
@@ -19,20 +20,52 @@ class TConnectionPort {
 
   // ---- the client
   // Starts a request of the FTP client with its argument: the remote file
-  // (DELE, RMD, MKD; REN to the name to), the directory (CWD) or the command
-  // line (a quote); a
-  // LIST or NLST goes into the listing file. The request's end comes back to
-  // the operation.
+  // (DELE, RMD, MKD, SIZE; REN to the name to; RETR and STOR, plain or
+  // resumed, between the remote file and the local path to), the directory
+  // (CWD) or the command line (a quote); TYPE takes the mode the window
+  // shows; a LIST or NLST goes into the listing file. The request's end
+  // comes back to the operation.
   virtual void SendRequest(TFtpRequest request, const String& argument = String(), const String& to = String()) = 0;
+  // The offset the next resumed RETR or STOR starts at.
+  virtual void SetRestartOffset(int64_t offset) = 0;
   virtual bool ClientConnected() = 0;
   // The client's error text and reply code of the request that just ended.
   virtual String ClientError() = 0;
   virtual int ClientReplyCode() = 0;
+  // The size a SIZE reply gave; the directory a PWD reply named.
+  virtual int64_t ClientSizeReply() = 0;
+  virtual String ClientDirResult() = 0;
+  // The request the client runs now gives up: its end comes back aborted.
+  virtual void AbortRequest() = 0;
 
   // ---- log, status and the transfer panel
   virtual void AddLog(const String& text) = 0;
   virtual void SetStatus(int panel, const String& text) = 0;
   virtual void ResetTransferPanel() = 0;
+  // A file's bytes move from now on (their count goes to the panel) or no
+  // longer.
+  virtual void SetTransferring(bool transferring) = 0;
+  virtual bool FileTransferring() = 0;
+  // The size of the file that moves (below 0: the size shown stays) and
+  // whether it is known.
+  virtual void SetTransferSize(int64_t size, bool known) = 0;
+  // The panel at the start of a file: what goes where (upload: the local
+  // path to the remote file, named below the current directory), the bytes
+  // done (a resume's offset), and a count after the target ("" none); the
+  // progress timer runs.
+  virtual void ShowTransferStart(bool upload, const String& remote, const String& local, int64_t position,
+                                 const String& count) = 0;
+  // The progress timer stops.
+  virtual void StopTransferTimer() = 0;
+  // The moving transfer stops at its next block (or not).
+  virtual void SetCancelAtNextBlock(bool cancel) = 0;
+  virtual bool CancelAtNextBlock() = 0;
+  // "Transfer Cancelled" in the panel; clear: the rest of the panel emptied
+  // and its timer stopped.
+  virtual void ShowTransferCancelled(bool clear) = 0;
+  // One text of the panel: the file line, the target line, the size line.
+  enum TPanelLine { plFile, plTarget, plSizeSpeed };
+  virtual void SetPanelText(TPanelLine line, const String& text) = 0;
 
   // ---- boxes; the idle count stands still while one is open
   virtual void InfoBox(const String& text, const String& caption) = 0;
@@ -47,6 +80,22 @@ class TConnectionPort {
   // The local files may have changed: the local lists are read again.
   virtual void LocalFilesChanged() = 0;
 
+  // ---- the remote side
+  // The current remote directory, as PWD last named it.
+  virtual String RemoteDir() = 0;
+  // The parser of the server's listings.
+  virtual TDirParserKind ParserKind() = 0;
+  // PWD answered: its directory becomes the current one (the path combo,
+  // the status bar), and the rows shown go.
+  virtual void RememberCurrentDir() = 0;
+  // LIST into the listing file (its end comes back to the operation).
+  virtual void ListDirectory() = 0;
+  // The LIST's end: the listing fills the lists; withRows: the operation
+  // gets the parsed rows (RowsListed) as they go to the lists.
+  virtual void TakeListing(bool withRows) = 0;
+  // The remote lists are emptied.
+  virtual void ClearListItems() = 0;
+
   // ---- the remote rows
   // The names of the selected rows of the file list, in the list's order.
   virtual std::vector<String> SelectedFileNames() = 0;
@@ -60,6 +109,9 @@ class TConnectionPort {
   virtual bool ListingStep(TFtpRequest request) = 0;
   // The operation failed with the client's message: logged, the window at rest.
   virtual void RequestFailed(const String& message) = 0;
+  // The user's abort ended the request ("Connection Aborted!"): the window
+  // at rest, the idle count stopped.
+  virtual void RequestAborted() = 0;
   // The operation is over: the window at rest.
   virtual void EndOperation() = 0;
   // ---- the session
@@ -91,4 +143,6 @@ class TConnectionOperation {
   // The user pressed Cancel: true when the operation took the press, false
   // when the window's own abort follows.
   virtual bool Cancel() { return false; }
+  // The rows of a listing the operation asked for (TakeListing(true)).
+  virtual void RowsListed(const TDirRows& rows) {}
 };

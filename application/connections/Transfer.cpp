@@ -292,20 +292,18 @@ String TFormMdi::PanelPath(const String& path) {
 }
 
 void TFormMdi::ShowUploadStart(int64_t position) {
-  ShowTransferStart("Uploading: " + PanelPath(Ftp1->LocalFileName()),
-                    "As File: " + CurrentDir + "/" + Ftp1->HostFileName(), position);
+  ShowTransferStart(true, Ftp1->HostFileName(), Ftp1->LocalFileName(), position, BatchCount());
 }
 
 void TFormMdi::ShowDownloadStart(int64_t position) {
-  ShowTransferStart("Downloading: " + CurrentDir + "/" + Ftp1->HostFileName(),
-                    "As File: " + PanelPath(Ftp1->LocalFileName()), position);
+  ShowTransferStart(false, Ftp1->HostFileName(), Ftp1->LocalFileName(), position, BatchCount());
 }
 
 void TFormMdi::ShowTransferStart(const String& from, const String& to, int64_t position) {
   TransferDone = 0;
   Prog1->SetPosition(sizeKnown_ && TransferSize > 0 ? static_cast<int>(position * 1000 / TransferSize) : 0);
   TransferFile->SetCaption(from);
-  AsFile->SetCaption(to + BatchCount());
+  AsFile->SetCaption(to);
   // The file before it in a batch may have left them.
   Timer->SetCaption("");
   Percent->SetCaption("");

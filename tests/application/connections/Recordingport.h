@@ -4,6 +4,7 @@
 // from its fields.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <vector>
 
@@ -30,6 +31,12 @@ class TRecordingPort : public TConnectionPort {
       case ftpConnectAsync: return "CONNECT";
       case ftpRenAsync: return "REN";
       case ftpRqAbort: return "ABORT";
+      case ftpTypeSetAsync: return "TYPE";
+      case ftpSizeAsync: return "SIZE";
+      case ftpGetAsync: return "RETR";
+      case ftpPutAsync: return "STOR";
+      case ftpRestGetAsync: return "REST RETR";
+      case ftpRestPutAsync: return "REST STOR";
       default: return "request " + IntToStr(static_cast<int>(request));
     }
   }
@@ -38,7 +45,40 @@ class TRecordingPort : public TConnectionPort {
                   (to.empty() ? String() : " -> " + to));
     Sent.push_back(request);
   }
+  void SetRestartOffset(int64_t offset) override { Log.push_back("offset " + IntToStr(offset)); }
   bool ClientConnected() override { return Connected; }
+  int64_t ClientSizeReply() override { return SizeReply; }
+  String ClientDirResult() override { return DirResult; }
+  void AbortRequest() override { Log.push_back("abort request"); }
+  void SetTransferring(bool transferring) override { Moving = transferring; }
+  bool FileTransferring() override { return Moving; }
+  void SetTransferSize(int64_t size, bool known) override {
+    if (size >= 0) Size = size;
+    SizeKnown = known;
+  }
+  void ShowTransferStart(bool upload, const String& remote, const String& local, int64_t position,
+                         const String& count) override {
+    Log.push_back(String(upload ? "panel: up " : "panel: down ") + remote + " at " + IntToStr(position) +
+                  (count.empty() ? String() : " " + count));
+  }
+  void StopTransferTimer() override {}
+  void SetCancelAtNextBlock(bool cancel) override { CancelNextBlock = cancel; }
+  bool CancelAtNextBlock() override { return CancelNextBlock; }
+  void ShowTransferCancelled(bool clear) override { Log.push_back("panel: Transfer Cancelled"); }
+  void SetPanelText(TPanelLine line, const String& text) override { Panel[line] = text; }
+  String RemoteDir() override { return Dir; }
+  TDirParserKind ParserKind() override { return dpUnix; }
+  void RememberCurrentDir() override {
+    Dir = DirResult;
+    Log.push_back("current dir " + Dir);
+  }
+  void ListDirectory() override {
+    Log.push_back("LIST");
+    Sent.push_back(ftpDirAsync);
+  }
+  void TakeListing(bool withRows) override { Log.push_back(withRows ? "listing with rows" : "listing"); }
+  void ClearListItems() override { Log.push_back("clear items"); }
+  void RequestAborted() override { Log.push_back("aborted"); }
   String ClientError() override { return Error; }
   int ClientReplyCode() override { return ReplyCode; }
   void AddLog(const String& text) override { Log.push_back("log: " + text); }
@@ -86,4 +126,9 @@ class TRecordingPort : public TConnectionPort {
   TReplaceAnswer Replace = raReplace;
   String Folder;
   std::vector<String> Selected;
+  int64_t SizeReply = 0;
+  String DirResult, Dir;
+  bool Moving = false, SizeKnown = false, CancelNextBlock = false;
+  int64_t Size = 0;
+  String Panel[3];
 };
