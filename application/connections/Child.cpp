@@ -1201,6 +1201,11 @@ void TFormMdi::StartOperation(std::shared_ptr<TConnectionOperation> op) {
   op->Start();
 }
 
+void TFormMdi::RunOperation(std::shared_ptr<TConnectionOperation> op) {
+  if (!busy_) BeginBusy();
+  StartOperation(std::move(op));
+}
+
 void TFormMdi::OperationRequestDone(TObject*, TFtpRequest request, WORD error) {
   // The operation outlives its own end (which drops it as the current one).
   if (std::shared_ptr<TConnectionOperation> op = operation_) op->RequestDone(request, error);

@@ -180,7 +180,7 @@ class TFormMdi : public TForm, public TConnectionWindow, private TConnectionPort
 
   // ---- operations
   void LoadProfile(const String& name);
-  bool CanStartCommand();
+  bool CanStartCommand() override;
   void BeginBusy();
   void EndBusy();
   // An operation or the login runs (from BeginBusy to EndBusy).
@@ -374,6 +374,7 @@ class TFormMdi : public TForm, public TConnectionWindow, private TConnectionPort
   TDirParserKind ParserKind() override;
   void ListDirectory() override { ListAsync(); }
   void TakeListing(bool withRows) override;
+  void RunOperation(std::shared_ptr<TConnectionOperation> op) override;
   TConnectionPort* Port() { return this; }
   // Makes op the current operation and starts it (the window is busy).
   void StartOperation(std::shared_ptr<TConnectionOperation> op);

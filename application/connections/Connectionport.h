@@ -4,6 +4,7 @@
 // operation knows no window, and is tested against a port that records.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "classlib/Sysutils.h"
@@ -13,6 +14,8 @@
 // The answer to the replace question: a download would overwrite a local
 // file.
 enum TReplaceAnswer { raReplace, raSkip, raCancel };
+
+class TConnectionOperation;
 
 class TConnectionPort {
  public:
@@ -99,6 +102,13 @@ class TConnectionPort {
   // ---- the remote rows
   // The names of the selected rows of the file list, in the list's order.
   virtual std::vector<String> SelectedFileNames() = 0;
+
+  // ---- starts
+  // A command may start now: the client idle and connected. Otherwise the
+  // user is told (or the login starts) and the command is dropped.
+  virtual bool CanStartCommand() = 0;
+  // The window turns busy and op becomes the current operation, started.
+  virtual void RunOperation(std::shared_ptr<TConnectionOperation> op) = 0;
 
   // ---- ends
   // The lists are read again (PWD, LIST, the listing), and the operation

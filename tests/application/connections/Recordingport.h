@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <vector>
 
 #include "application/connections/Connectionport.h"
@@ -79,6 +80,13 @@ class TRecordingPort : public TConnectionPort {
   void TakeListing(bool withRows) override { Log.push_back(withRows ? "listing with rows" : "listing"); }
   void ClearListItems() override { Log.push_back("clear items"); }
   void RequestAborted() override { Log.push_back("aborted"); }
+  bool CanStartCommand() override { return CanStart; }
+  // The operation runs at once (RunOperation), as the window starts it.
+  void RunOperation(std::shared_ptr<TConnectionOperation> op) override {
+    Log.push_back("run");
+    Running = op;
+    op->Start();
+  }
   String ClientError() override { return Error; }
   int ClientReplyCode() override { return ReplyCode; }
   void AddLog(const String& text) override { Log.push_back("log: " + text); }
@@ -131,4 +139,6 @@ class TRecordingPort : public TConnectionPort {
   bool Moving = false, SizeKnown = false, CancelNextBlock = false;
   int64_t Size = 0;
   String Panel[3];
+  bool CanStart = true;
+  std::shared_ptr<TConnectionOperation> Running;
 };
