@@ -1203,6 +1203,8 @@ void TFormMdi::StartOperation(std::shared_ptr<TConnectionOperation> op) {
 
 void TFormMdi::RunOperation(std::shared_ptr<TConnectionOperation> op) {
   if (!busy_) BeginBusy();
+  // Each operation asks the replace question afresh.
+  replaceQuestion_.Reset();
   StartOperation(std::move(op));
 }
 

@@ -107,7 +107,8 @@ class TConnectionPort {
   // A command may start now: the client idle and connected. Otherwise the
   // user is told (or the login starts) and the command is dropped.
   virtual bool CanStartCommand() = 0;
-  // The window turns busy and op becomes the current operation, started.
+  // The window turns busy and op becomes the current operation, started
+  // (the replace question asked afresh).
   virtual void RunOperation(std::shared_ptr<TConnectionOperation> op) = 0;
 
   // ---- ends
