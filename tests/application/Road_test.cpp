@@ -22,6 +22,14 @@ namespace {
 
 constexpr DWORD kStepMs = 20000;
 
+// The window that holds the keyboard focus in the thread of wnd (another
+// process's window).
+HWND FocusOf(HWND wnd) {
+  GUITHREADINFO gui{};
+  gui.cbSize = sizeof gui;
+  return GetGUIThreadInfo(GetWindowThreadProcessId(wnd, nullptr), &gui) ? gui.hwndFocus : nullptr;
+}
+
 // A file the program writes, as it stands now: its bytes, "no file", or why
 // it cannot be read yet (the program may still hold it open).
 String FileNow(const String& path) {
@@ -454,20 +462,29 @@ TEST(Road, HelpToolsProfilesAndServerToServer) {
   ASSERT_TRUE(Click(FindChildByText(manager, "&New")));
   HWND wizard = ProgramWindow(program, "Create a New Profile");
   ASSERT_NE(wizard, nullptr);
-  PumpFor(300);
+  // A page takes what is typed once its field has the focus, as a person
+  // sees the caret there before typing.
+  auto focused = [&](const char* label) {
+    HWND field = ChildAfterLabel(wizard, label);
+    return field && WaitUntil([&] { return FocusOf(wizard) == field; }, kStepMs);
+  };
+  ASSERT_TRUE(focused("Profile Name:")) << DescribeWindow(FocusOf(wizard));
   ASSERT_TRUE(TypeText("Wizard"));
   ASSERT_TRUE(Click(FindChildByText(wizard, "Next >")));
-  PumpFor(200);
+  ASSERT_TRUE(focused("Host Address:")) << DescribeWindow(FocusOf(wizard));
   ASSERT_TRUE(TypeText("127.0.0.1"));
   ASSERT_TRUE(Click(FindChildByText(wizard, "Next >")));
-  PumpFor(200);
+  ASSERT_TRUE(focused("User Name:")) << DescribeWindow(FocusOf(wizard));
   ASSERT_TRUE(TypeText(kFtpUser));
   ASSERT_TRUE(KeyChord({VK_TAB}));
+  ASSERT_TRUE(focused("Password:")) << DescribeWindow(FocusOf(wizard));
   ASSERT_TRUE(TypeText(kFtpPassword));
   SaveScreenshot(wizard, "wizard");
   ASSERT_TRUE(Click(FindChildByText(wizard, "Next >")));
-  PumpFor(200);
-  ASSERT_TRUE(Click(FindChildByText(wizard, "Finish")));
+  // The last page: the button says Finish.
+  HWND finish = nullptr;
+  ASSERT_TRUE(WaitUntil([&] { return (finish = FindChildByText(wizard, "Finish")) != nullptr; }, kStepMs));
+  ASSERT_TRUE(Click(finish));
   ASSERT_TRUE(Gone(wizard));
   HWND profileList = FindChildByClass(manager, "TListView");
   ASSERT_NE(profileList, nullptr);
@@ -1118,18 +1135,6 @@ TEST(Road, BatchUploadDownloadAndDelete) {
   PostMessageA(main, WM_CLOSE, 0, 0);
   EXPECT_EQ(program.ExitCode(kStepMs), 0u);
 }
-
-namespace {
-
-// The window that holds the keyboard focus in the thread of wnd (another
-// process's window).
-HWND FocusOf(HWND wnd) {
-  GUITHREADINFO gui{};
-  gui.cbSize = sizeof gui;
-  return GetGUIThreadInfo(GetWindowThreadProcessId(wnd, nullptr), &gui) ? gui.hwndFocus : nullptr;
-}
-
-}  // namespace
 
 // Every window the program opens by the user's input takes what is typed
 // right after it shows, in the first field of its tab order: the tools, the
