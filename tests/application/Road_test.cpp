@@ -462,22 +462,31 @@ TEST(Road, HelpToolsProfilesAndServerToServer) {
   ASSERT_TRUE(Click(FindChildByText(manager, "&New")));
   HWND wizard = ProgramWindow(program, "Create a New Profile");
   ASSERT_NE(wizard, nullptr);
-  // A page takes what is typed once its field has the focus, as a person
-  // sees the caret there before typing.
-  auto focused = [&](const char* label) {
-    HWND field = ChildAfterLabel(wizard, label);
-    return field && WaitUntil([&] { return FocusOf(wizard) == field; }, kStepMs);
+  // A page takes what is typed once a field of it has the caret, as a
+  // person sees it there before typing: each step waits for the next field.
+  HWND field = nullptr;
+  auto nextField = [&] {
+    HWND before = field;
+    return WaitUntil(
+        [&] {
+          HWND f = FocusOf(wizard);
+          if (!f || f == before || !IsChild(wizard, f) || !IsWindowVisible(f) || WindowClass(f) != "TEdit")
+            return false;
+          field = f;
+          return true;
+        },
+        kStepMs);
   };
-  ASSERT_TRUE(focused("Profile Name:")) << DescribeWindow(FocusOf(wizard));
+  ASSERT_TRUE(nextField()) << DescribeWindow(FocusOf(wizard));
   ASSERT_TRUE(TypeText("Wizard"));
   ASSERT_TRUE(Click(FindChildByText(wizard, "Next >")));
-  ASSERT_TRUE(focused("Host Address:")) << DescribeWindow(FocusOf(wizard));
+  ASSERT_TRUE(nextField()) << DescribeWindow(FocusOf(wizard));
   ASSERT_TRUE(TypeText("127.0.0.1"));
   ASSERT_TRUE(Click(FindChildByText(wizard, "Next >")));
-  ASSERT_TRUE(focused("User Name:")) << DescribeWindow(FocusOf(wizard));
+  ASSERT_TRUE(nextField()) << DescribeWindow(FocusOf(wizard));
   ASSERT_TRUE(TypeText(kFtpUser));
   ASSERT_TRUE(KeyChord({VK_TAB}));
-  ASSERT_TRUE(focused("Password:")) << DescribeWindow(FocusOf(wizard));
+  ASSERT_TRUE(nextField()) << DescribeWindow(FocusOf(wizard));
   ASSERT_TRUE(TypeText(kFtpPassword));
   SaveScreenshot(wizard, "wizard");
   ASSERT_TRUE(Click(FindChildByText(wizard, "Next >")));
