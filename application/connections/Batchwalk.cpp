@@ -118,6 +118,11 @@ void TBatchWalk::Send(TFtpRequest request, const String& remote, const String& l
 }
 
 void TBatchWalk::RequestDone(TFtpRequest request, WORD error) {
+  // The user's abort ended the request.
+  if (request == ftpRqAbort && error == 0) {
+    port_->RequestAborted();
+    return;
+  }
   if (atEnd_) {
     BatchEndRequestDone(request, error);
     return;
@@ -268,9 +273,6 @@ void TBatchWalk::BatchUploadRequestDone(TFtpRequest request, WORD error) {
       ++run_.Done;
       port_->StopTransferTimer();
       NextBatchUpload();
-      break;
-    case ftpRqAbort:
-      port_->RequestAborted();
       break;
     default:
       break;
@@ -546,9 +548,6 @@ void TBatchWalk::BatchDownloadRequestDone(TFtpRequest request, WORD error) {
     case ftpSizeAsync:
       if (TakeDownloadSize(error)) StartDownload();
       break;
-    case ftpRqAbort:
-      port_->RequestAborted();
-      break;
     default:
       break;
   }
@@ -636,9 +635,6 @@ void TBatchWalk::BatchDeleteRequestDone(TFtpRequest request, WORD error) {
         StopBatch("");
       else
         nextRemoval();
-      break;
-    case ftpRqAbort:
-      port_->RequestAborted();
       break;
     default:
       break;
@@ -758,9 +754,6 @@ void TBatchWalk::BatchEndRequestDone(TFtpRequest request, WORD error) {
       ShowEndBox();
       break;
     }
-    case ftpRqAbort:
-      port_->RequestAborted();
-      break;
     default:
       break;
   }
