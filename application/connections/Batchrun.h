@@ -1,6 +1,6 @@
 // The run of a batch upload, download or delete: the state of the walk
 // through the tree, its counts, and the texts of its panel, its log and its
-// end box. The walk itself is the connection window's (Child.cpp).
+// end box. The walk itself is TBatchWalk (Batchwalk.h).
 #pragma once
 
 #include <deque>
@@ -32,7 +32,6 @@ struct TBatchRun {
   // Directories still to remove, the next last.
   std::vector<String> Remove;
   TDirParserKind Parser = dpUnix;
-  bool WaitingRows = false;
   bool Cancelled = false;
   // The walk is over: back at the start, the directories go.
   bool Removing = false;

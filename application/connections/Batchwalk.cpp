@@ -1,67 +1,151 @@
-// The batch walks of the connection window: the upload of a local tree, and
-// the download and delete of a remote one, on one run state (TBatchRun).
-// The walk goes by absolute paths that PWD must confirm, and every run ends
-// back in the directory it started in, with its listing and, when it
-// stopped or left something out, its end box.
-#include "Child.h"
+#include "Batchwalk.h"
 
 #include <algorithm>
 
-#include "Batchrun.h"
+#include "application/connections/Connectiontexts.h"
 
-void TFormMdi::BatchUpload(const String& localFolder) {
-  if (!CanStartCommand()) return;
+// ---------------------------------------------------------------- starters
+
+void TBatchWalk::BatchUpload(TConnectionPort* port, const String& localFolder) {
+  if (!port->CanStartCommand()) return;
   String folder = localFolder;
   if (folder.empty() || !DirectoryExists(folder)) {
-    InfoBox("Please select a folder on a local drive to upload.", "Batch Upload");
+    port->InfoBox("Please select a folder on a local drive to upload.", "Batch Upload");
     return;
   }
-  if (!AskYesNo("This will upload all files and sub-directories of the folder:\n\n [" + folder +
-                    "]\n\nAll files and sub-directories will be created on the server in\nthe current directory. "
-                    "This can be a lengthy process.\nDo you want to continue?",
-                "Continue?") ||
-      !CanStartCommand())
+  if (!port->AskYesNo("This will upload all files and sub-directories of the folder:\n\n [" + folder +
+                          "]\n\nAll files and sub-directories will be created on the server in\nthe current "
+                          "directory. This can be a lengthy process.\nDo you want to continue?",
+                      "Continue?") ||
+      !port->CanStartCommand())
     return;
-  AddLog("Initiating batch upload operation");
-  BatchDirs->Clear();
-  BatchFiles->Clear();
-  batch_ = std::make_unique<TBatchRun>();
-  batch_->Kind = TBatchRun::bkUpload;
+  port->AddLog("Initiating batch upload operation");
+  auto walk = std::make_shared<TBatchWalk>(port, TBatchRun::bkUpload);
   // A drive root keeps its "\"; its contents, never the folder itself, go
   // into the current remote directory.
   String from = folder;
   if (folder.back() == '\\') {
-    BatchBase = folder;
+    walk->base_ = folder;
     from.pop_back();
   } else {
-    BatchBase = folder + "\\";
+    walk->base_ = folder + "\\";
   }
-  BatchStartDir = CurrentDir;
-  CollectLocalTree(from, 0);
+  walk->startDir_ = port->RemoteDir();
+  walk->CollectLocalTree(from, 0);
   // Every folder before the folders inside it.
-  BatchDirs->Sort();
-  BatchFiles->Sort();
-  batch_->Total = BatchFiles->Count();
-  cancelled_ = false;
-  BeginBusy();
-  CancelB->OnClick = {this, &TFormMdi::BatchCancelClick};
-  Ftp1->OnRequestDone = {this, &TFormMdi::BatchUploadRequestDone};
-  if (BatchDirs->Count() > 0) {
-    PrepareNextBatchDir();
-    Ftp1->MkdAsync();
-  } else if (BatchFiles->Count() > 0) {
-    StartTransferType();
-  } else {
-    ClearOperation();
-    EndBusy();
+  walk->batchDirs_.Sort();
+  walk->batchFiles_.Sort();
+  walk->run_.Total = walk->batchFiles_.Count();
+  port->RunOperation(walk);
+}
+
+void TBatchWalk::BatchDownload(TConnectionPort* port) {
+  if (!port->CanStartCommand()) return;
+  String folder = port->LocalFolder();
+  if (folder.empty() || !DirectoryExists(folder)) {
+    port->InfoBox("Please select a folder on a local drive to download into.", "Download");
+    return;
+  }
+  if (!port->AskYesNo("This will download all files and sub-directories and recreate the directory structure\non "
+                      "your computer. This can be a lengthy process. Do you want to continue?",
+                      "Continue?") ||
+      !port->CanStartCommand())
+    return;
+  port->AddLog("Initiating batch download operation");
+  auto walk = std::make_shared<TBatchWalk>(port, TBatchRun::bkDownload);
+  walk->base_ = walk->startDir_ = port->RemoteDir();
+  walk->run_.Parser = port->ParserKind();
+  walk->run_.Stack.push_back({walk->startDir_, folder, 0});
+  port->RunOperation(walk);
+}
+
+void TBatchWalk::BatchDelete(TConnectionPort* port) {
+  if (!port->CanStartCommand()) return;
+  TConnectionPort::TDirRowChoice row;
+  if (!port->SelectedDirRow(row)) return;
+  if (!port->AskYesNo("Are you sure you want to delete all files and sub-directories from the server?", "Continue?"))
+    return;
+  if (row.Up) {
+    port->InfoBox("You can not delete the up directory symbol!", "Come on now...");
+    return;
+  }
+  if (!port->CanStartCommand()) return;
+  if (!SendableName(row.Name)) {
+    port->AddLog("Error: Not deleted: \"" + row.Name + "\": the name cannot be sent");
+    return;
+  }
+  String start = port->RemoteDir(), target = JoinRemote(start, row.Name);
+  port->AddLog("Initiating batch delete operation");
+  auto walk = std::make_shared<TBatchWalk>(port, TBatchRun::bkDelete);
+  walk->base_ = target;
+  walk->startDir_ = start;
+  walk->run_.Parser = port->ParserKind();
+  // A link goes itself; what it points to stays.
+  walk->run_.LinkOnly = row.Link;
+  if (row.Link)
+    walk->hostFile_ = row.Name;
+  else
+    walk->run_.Stack.push_back({target, String(), 0});
+  port->RunOperation(walk);
+}
+
+void TBatchWalk::Start() {
+  switch (run_.Kind) {
+    case TBatchRun::bkUpload:
+      if (PrepareNextBatchDir())
+        Send(ftpMkdAsync, hostFile_);
+      else if (batchFiles_.Count() > 0)
+        port_->SendRequest(ftpTypeSetAsync);
+      else
+        port_->EndOperation();
+      break;
+    case TBatchRun::bkDownload:
+      NextBatchDownloadDir();
+      break;
+    case TBatchRun::bkDelete:
+      if (run_.LinkOnly)
+        Send(ftpDeleAsync, hostFile_);
+      else
+        NextBatchDeleteDir();
+      break;
   }
 }
 
-void TFormMdi::CollectLocalTree(const String& folder, int depth) {
-  TBatchRun& b = *batch_;
+void TBatchWalk::Send(TFtpRequest request, const String& remote, const String& local) {
+  hostFile_ = remote;
+  if (!local.empty()) localFile_ = local;
+  port_->SendRequest(request, remote, local);
+}
+
+void TBatchWalk::RequestDone(TFtpRequest request, WORD error) {
+  // The user's abort ended the request.
+  if (request == ftpRqAbort && error == 0) {
+    port_->RequestAborted();
+    return;
+  }
+  if (atEnd_) {
+    BatchEndRequestDone(request, error);
+    return;
+  }
+  switch (run_.Kind) {
+    case TBatchRun::bkUpload:
+      BatchUploadRequestDone(request, error);
+      break;
+    case TBatchRun::bkDownload:
+      BatchDownloadRequestDone(request, error);
+      break;
+    case TBatchRun::bkDelete:
+      BatchDeleteRequestDone(request, error);
+      break;
+  }
+}
+
+// ---------------------------------------------------------------- upload
+
+void TBatchWalk::CollectLocalTree(const String& folder, int depth) {
   if (depth > kBatchMaxDepth) {
-    AddLog("Skipped (deeper than " + IntToStr(kBatchMaxDepth) + " levels): " + folder);
-    ++b.Skipped;
+    port_->AddLog("Skipped (deeper than " + IntToStr(kBatchMaxDepth) + " levels): " + folder);
+    ++run_.Skipped;
     return;
   }
   WIN32_FIND_DATAW fd;
@@ -69,8 +153,8 @@ void TFormMdi::CollectLocalTree(const String& folder, int depth) {
   HANDLE h = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr, 0);
   if (h == INVALID_HANDLE_VALUE) {
     if (GetLastError() != ERROR_FILE_NOT_FOUND) {
-      AddLog("Skipped (the folder cannot be read): " + folder);
-      ++b.Skipped;
+      port_->AddLog("Skipped (the folder cannot be read): " + folder);
+      ++run_.Skipped;
     }
     return;
   }
@@ -79,182 +163,133 @@ void TFormMdi::CollectLocalTree(const String& folder, int depth) {
     if (wide == L"." || wide == L"..") continue;
     String name;
     if (!TryWideToString(wide.c_str(), -1, name)) {
-      AddLog("Skipped (a name the code page cannot hold) in: " + folder);
-      ++b.Skipped;
+      port_->AddLog("Skipped (a name the code page cannot hold) in: " + folder);
+      ++run_.Skipped;
       continue;
     }
     String path = folder + "\\" + name;
     // Links and junctions: their targets may lie anywhere, or be the folder itself.
     if (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-      AddLog("Skipped (a link): " + path);
-      ++b.Skipped;
+      port_->AddLog("Skipped (a link): " + path);
+      ++run_.Skipped;
       continue;
     }
     if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
       CollectLocalTree(path, depth + 1);
-      BatchDirs->Add(path);
+      batchDirs_.Add(path);
     } else {
-      BatchFiles->Add(path);
+      batchFiles_.Add(path);
     }
   } while (FindNextFileW(h, &fd));
   FindClose(h);
 }
 
-String TFormMdi::ToRemotePath(const String& path) const {
-  String rest = path.compare(0, BatchBase.size(), BatchBase) == 0 ? path.substr(BatchBase.size()) : path;
+String TBatchWalk::ToRemotePath(const String& path) const {
+  String rest = path.compare(0, base_.size(), base_) == 0 ? path.substr(base_.size()) : path;
   std::replace(rest.begin(), rest.end(), '\\', '/');
   return rest;
 }
 
-bool TFormMdi::PrepareNextBatchDir() {
-  if (BatchDirs->Count() == 0) return false;
-  Transferring = false;
-  Ftp1->SetHostFileName(ToRemotePath(BatchDirs->Get(0)));
-  BatchDirs->Delete(0);
+bool TBatchWalk::PrepareNextBatchDir() {
+  if (batchDirs_.Count() == 0) return false;
+  port_->SetTransferring(false);
+  hostFile_ = ToRemotePath(batchDirs_.Get(0));
+  batchDirs_.Delete(0);
   return true;
 }
 
-bool TFormMdi::PrepareNextBatchFile() {
-  TBatchRun& b = *batch_;
-  ResetTransferPanel();
-  CancelB->OnClick = {this, &TFormMdi::BatchCancelClick};
-  while (BatchFiles->Count() > 0) {
-    String path = BatchFiles->Get(0);
-    BatchFiles->Delete(0);
+bool TBatchWalk::PrepareNextBatchFile() {
+  port_->ResetTransferPanel();
+  while (batchFiles_.Count() > 0) {
+    String path = batchFiles_.Get(0);
+    batchFiles_.Delete(0);
     String why = NotUploadable(path);
     if (!why.empty()) {
-      AddLog("Skipped (" + why + "): " + path);
-      ++b.Skipped;
+      port_->AddLog("Skipped (" + why + "): " + path);
+      ++run_.Skipped;
       continue;
     }
-    Transferring = true;
+    port_->SetTransferring(true);
     int64_t size = std::max<int64_t>(FileSizeOf(path), 0);
-    if (size != 0) TransferSize = size;
-    sizeKnown_ = true;
-    Ftp1->SetHostFileName(ToRemotePath(path));
-    Ftp1->SetLocalFileName(path);
+    port_->SetTransferSize(size != 0 ? size : -1, true);
+    hostFile_ = ToRemotePath(path);
+    localFile_ = path;
     return true;
   }
-  Timer1->SetEnabled(false);
+  port_->StopTransferTimer();
   return false;
 }
 
-void TFormMdi::BatchUploadRequestDone(TObject*, TFtpRequest request, WORD error) {
-  if (!batch_) return;
-  TBatchRun& b = *batch_;
-  int code = Ftp1->ReplyCode();
-  bool connected = Ftp1->GetConnected();
+void TBatchWalk::NextBatchUpload() {
+  if (run_.Cancelled) {
+    StopBatch("");
+  } else if (PrepareNextBatchFile()) {
+    port_->ShowTransferStart(true, hostFile_, localFile_, 0, BatchCountText(run_));
+    Send(ftpPutAsync, hostFile_, localFile_);
+  } else {
+    FinishBatch();
+  }
+}
+
+void TBatchWalk::BatchUploadRequestDone(TFtpRequest request, WORD error) {
+  int code = port_->ClientReplyCode();
+  bool connected = port_->ClientConnected();
   if (error != 0) {
-    if (request == ftpPutAsync && cancelled_) {
-      b.Incomplete = Ftp1->HostFileName();
+    if (request == ftpPutAsync && fileCancelled_) {
+      run_.Incomplete = hostFile_;
       StopBatch("");
       return;
     }
     if (request == ftpMkdAsync && code == 550 && connected) {
       // The folder is there already.
     } else if (request == ftpPutAsync && (code == 550 || code == 553) && connected) {
-      AddLog("Skipped (refused by the server): " + Ftp1->LocalFileName());
-      ++b.Skipped;
-      Transferring = false;
-      Timer1->SetEnabled(false);
-      if (b.Cancelled) {
-        StopBatch("");
-      } else if (PrepareNextBatchFile()) {
-        ShowUploadStart(0);
-        Ftp1->PutAsync();
-      } else {
-        FinishBatch();
-      }
+      port_->AddLog("Skipped (refused by the server): " + localFile_);
+      ++run_.Skipped;
+      port_->SetTransferring(false);
+      port_->StopTransferTimer();
+      NextBatchUpload();
       return;
     } else {
-      StopBatch(Ftp1->ErrorMessage());
+      StopBatch(port_->ClientError());
       return;
     }
   }
   switch (request) {
     case ftpMkdAsync:
-      Transferring = false;
-      ++b.Folders;
-      if (b.Cancelled) {
+      port_->SetTransferring(false);
+      ++run_.Folders;
+      if (run_.Cancelled)
         StopBatch("");
-        break;
-      }
-      if (PrepareNextBatchDir())
-        Ftp1->MkdAsync();
+      else if (PrepareNextBatchDir())
+        Send(ftpMkdAsync, hostFile_);
       else
-        StartTransferType();
+        port_->SendRequest(ftpTypeSetAsync);
       break;
     case ftpTypeSetAsync:
-      if (b.Cancelled) {
-        StopBatch("");
-      } else if (PrepareNextBatchFile()) {
-        ShowUploadStart(0);
-        Ftp1->PutAsync();
-      } else {
-        FinishBatch();
-      }
+      NextBatchUpload();
       break;
     case ftpPutAsync:
-      Transferring = false;
-      ++b.Done;
-      Timer1->SetEnabled(false);
-      Timer1->Tag = 1;
-      if (cancelled_ || b.Cancelled) {
-        StopBatch("");
-      } else if (PrepareNextBatchFile()) {
-        ShowUploadStart(0);
-        Ftp1->PutAsync();
-      } else {
-        FinishBatch();
-      }
-      break;
-    case ftpRqAbort:
-      RequestAborted();
+      port_->SetTransferring(false);
+      ++run_.Done;
+      port_->StopTransferTimer();
+      NextBatchUpload();
       break;
     default:
       break;
   }
 }
 
-void TFormMdi::BatchDownload() {
-  if (!CanStartCommand()) return;
-  TConnectionHost* host = host_;
-  String folder = host ? host->LocalFolder() : String();
-  if (folder.empty() || !DirectoryExists(folder)) {
-    InfoBox("Please select a folder on a local drive to download into.", "Download");
-    return;
-  }
-  if (!AskYesNo("This will download all files and sub-directories and recreate the directory structure\non your "
-                "computer. This can be a lengthy process. Do you want to continue?",
-                "Continue?") ||
-      !CanStartCommand())
-    return;
-  AddLog("Initiating batch download operation");
-  BatchDirs->Clear();
-  BatchFiles->Clear();
-  BatchBase = BatchStartDir = CurrentDir;
-  batch_ = std::make_unique<TBatchRun>();
-  batch_->Kind = TBatchRun::bkDownload;
-  batch_->Parser = ConnectionParserKind(ServerType);
-  batch_->Stack.push_back({CurrentDir, folder, 0});
-  replaceQuestion_.Reset();
-  cancelled_ = false;
-  BeginBusy();
-  CancelB->OnClick = {this, &TFormMdi::BatchCancelClick};
-  Ftp1->OnRequestDone = {this, &TFormMdi::BatchDownloadRequestDone};
-  NextBatchDownloadDir();
-}
+// ---------------------------------------------------------------- the remote walk
 
-bool TFormMdi::EnterNextBatchDir() {
-  TBatchRun& b = *batch_;
+bool TBatchWalk::EnterNextBatchDir() {
+  TBatchRun& b = run_;
   if (b.Stack.empty()) return false;
   b.Current = b.Stack.back();
   b.Stack.pop_back();
   b.Files.clear();
   b.Written.clear();
-  BatchFiles->Clear();
   if (b.Current.Depth > kBatchMaxDepth) {
-    StopBatch("The tree goes deeper than " + IntToStr(kBatchMaxDepth) + " levels below " + BatchBase + ": " +
+    StopBatch("The tree goes deeper than " + IntToStr(kBatchMaxDepth) + " levels below " + base_ + ": " +
               b.Current.Remote);
     return true;
   }
@@ -262,54 +297,77 @@ bool TFormMdi::EnterNextBatchDir() {
     StopBatch("The directory " + b.Current.Remote + " came twice in the walk");
     return true;
   }
-  Ftp1->SetHostDirName(b.Current.Remote);
-  Ftp1->CwdAsync();
+  port_->SendRequest(ftpCwdAsync, b.Current.Remote);
   return true;
 }
 
-void TFormMdi::NextBatchDownloadDir() {
-  TBatchRun& b = *batch_;
-  if (b.Cancelled) {
+void TBatchWalk::NextBatchDir() {
+  if (run_.Kind == TBatchRun::bkDownload)
+    NextBatchDownloadDir();
+  else
+    NextBatchDeleteDir();
+}
+
+void TBatchWalk::NextBatchDownloadDir() {
+  if (run_.Cancelled) {
     StopBatch("");
     return;
   }
-  CancelB->OnClick = {this, &TFormMdi::BatchCancelClick};
   if (!EnterNextBatchDir()) FinishBatch();
 }
 
-bool TFormMdi::BatchPwdMatches() {
-  TBatchRun& b = *batch_;
-  String reported = Ftp1->DirResult();
-  if (WithoutTrailingSlash(reported) == WithoutTrailingSlash(b.Current.Remote)) return true;
-  StopBatch("After CWD " + b.Current.Remote + " the server reports the directory " + reported +
+void TBatchWalk::NextBatchDeleteDir() {
+  if (run_.Cancelled) {
+    StopBatch("");
+    return;
+  }
+  if (EnterNextBatchDir()) return;
+  // Out of the tree, then its directories, the last visited first.
+  run_.Removing = true;
+  run_.Remove = run_.Visited;
+  port_->SendRequest(ftpCwdAsync, startDir_);
+}
+
+bool TBatchWalk::BatchPwdMatches() {
+  String reported = port_->ClientDirResult();
+  if (WithoutTrailingSlash(reported) == WithoutTrailingSlash(run_.Current.Remote)) return true;
+  StopBatch("After CWD " + run_.Current.Remote + " the server reports the directory " + reported +
             ": the walk stops");
   return false;
 }
 
-void TFormMdi::CollectRemoteFiles(const TDirRows& rows) {
-  TBatchRun& b = *batch_;
+bool TBatchWalk::EnteredBatchDir() {
+  if (!BatchPwdMatches()) return false;
+  port_->RememberCurrentDir();
+  run_.Seen.insert(run_.Current.Remote);
+  run_.Visited.push_back(run_.Current.Remote);
+  return true;
+}
+
+void TBatchWalk::CollectRemoteFiles(const TDirRows& rows) {
+  TBatchRun& b = run_;
   bool download = b.Kind == TBatchRun::bkDownload;
   b.Files.clear();
-  BatchFiles->Clear();
   // The local path of a name in the current folder; false (logged once)
   // when it has none or a name written already differs from it only in
   // case. A folder without one is left out with everything in it.
   auto localPath = [&](const String& name, const String& remote, String& path, bool folder) {
     String reason;
     if (!LocalPathIn(b.Current.Local, name, path, reason)) {
-      AddLog("Error: Not downloaded: \"" + remote + "\"" + (folder ? " with everything in it" : "") + ": " + reason);
+      port_->AddLog("Error: Not downloaded: \"" + remote + "\"" + (folder ? " with everything in it" : "") + ": " +
+                    reason);
       ++b.Skipped;
       return false;
     }
     if (!b.Written.insert(AnsiUpperCase(name)).second) {
-      AddLog("Skipped (its name differs only in case from one written already): " + remote);
+      port_->AddLog("Skipped (its name differs only in case from one written already): " + remote);
       ++b.Skipped;
       return false;
     }
     return true;
   };
   auto skip = [&](const String& why, const String& remote) {
-    AddLog("Skipped (" + why + "): " + remote);
+    port_->AddLog("Skipped (" + why + "): " + remote);
     ++b.Skipped;
   };
   std::vector<TBatchRun::TDir> below;
@@ -348,38 +406,41 @@ void TFormMdi::CollectRemoteFiles(const TDirRows& rows) {
     }
     b.Files.push_back(r);
   }
-  for (const TDirRow& r : b.Files) BatchFiles->Add(r.Name);
   // The first listed is the first entered.
   for (auto it = below.rbegin(); it != below.rend(); ++it) b.Stack.push_back(*it);
   if (download) {
     if (b.Files.empty())
       NextBatchDownloadDir();
     else
-      StartTransferType();
+      port_->SendRequest(ftpTypeSetAsync);
+  } else if (b.Cancelled) {
+    // No file goes once the user cancelled.
+    StopBatch("");
   } else if (PrepareNextBatchDelete()) {
-    Ftp1->DeleAsync();
+    Send(ftpDeleAsync, hostFile_);
   } else {
     NextBatchDeleteDir();
   }
 }
 
-bool TFormMdi::PrepareNextBatchDownload() {
-  TBatchRun& b = *batch_;
-  CancelB->OnClick = {this, &TFormMdi::BatchCancelClick};
+// ---------------------------------------------------------------- download
+
+bool TBatchWalk::PrepareNextBatchDownload() {
+  TBatchRun& b = run_;
   while (!b.Files.empty()) {
     TDirRow row = b.Files.front();
     b.Files.pop_front();
-    if (BatchFiles->Count() > 0) BatchFiles->Delete(0);
     String name = row.Name, path, reason;
     if (!LocalPathIn(b.Current.Local, name, path, reason)) continue;
     if (DirectoryExists(path)) {
-      AddLog("Skipped (a local folder has its name): " + path);
+      port_->AddLog("Skipped (a local folder has its name): " + path);
       ++b.Skipped;
       continue;
     }
     if (FileExists(path)) {
-      TReplaceAnswer answer = AskReplaceLocal(path, true);
-      if (!batch_) return false;
+      TReplaceAnswer answer = port_->AskReplaceLocal(path, true);
+      // The connection went while the question was open.
+      if (b.Ending) return false;
       if (answer == raCancel) {
         StopBatch("");
         return false;
@@ -390,356 +451,309 @@ bool TFormMdi::PrepareNextBatchDownload() {
       }
     }
     listingSize_ = ListedSize(row.Size);
-    Transferring = true;
-    TransferSize = 0;
-    sizeKnown_ = false;
-    Ftp1->SetHostFileName(name);
-    Ftp1->SetLocalFileName(path);
+    port_->SetTransferring(true);
+    port_->SetTransferSize(0, false);
+    hostFile_ = name;
+    localFile_ = path;
     return true;
   }
-  Timer1->SetEnabled(false);
+  port_->StopTransferTimer();
   return false;
 }
 
-void TFormMdi::BatchDownloadRequestDone(TObject*, TFtpRequest request, WORD error) {
-  if (!batch_) return;
-  TBatchRun& b = *batch_;
+void TBatchWalk::NextBatchDownload() {
+  if (run_.Cancelled) {
+    StopBatch("");
+  } else if (PrepareNextBatchDownload()) {
+    Send(ftpSizeAsync, hostFile_);
+  } else if (!run_.Ending) {
+    port_->ResetTransferPanel();
+    NextBatchDownloadDir();
+  }
+}
+
+bool TBatchWalk::TakeDownloadSize(WORD error) {
+  if (run_.Cancelled) {
+    StopBatch("");
+    return false;
+  }
+  // A refused SIZE: the listing's size, when it gave one.
+  if (error == 0)
+    port_->SetTransferSize(port_->ClientSizeReply(), true);
+  else
+    port_->SetTransferSize(std::max<int64_t>(listingSize_, 0), listingSize_ >= 0);
+  return true;
+}
+
+void TBatchWalk::StartDownload() {
+  port_->ShowTransferStart(false, hostFile_, localFile_, 0, BatchCountText(run_));
+  Send(ftpGetAsync, hostFile_, localFile_);
+}
+
+void TBatchWalk::BatchDownloadRequestDone(TFtpRequest request, WORD error) {
+  TBatchRun& b = run_;
   // The local file could not be opened (the client sent no RETR): a name
   // the local disk cannot hold is left out like the names refused before.
   bool notOpened = false;
   if (error != 0) {
-    notOpened = request == ftpGetAsync && Ftp1->ErrorMessage().rfind("Unable to open local file", 0) == 0;
-    if (request == ftpGetAsync && !notOpened && FileExists(Ftp1->LocalFileName())) b.Incomplete = Ftp1->LocalFileName();
-    if (cancelled_ && (request == ftpGetAsync || request == ftpSizeAsync || request == ftpTypeSetAsync)) {
+    bool connected = port_->ClientConnected();
+    notOpened = request == ftpGetAsync && port_->ClientError().rfind("Unable to open local file", 0) == 0;
+    if (request == ftpGetAsync && !notOpened && FileExists(localFile_)) b.Incomplete = localFile_;
+    if (fileCancelled_ && (request == ftpGetAsync || request == ftpSizeAsync || request == ftpTypeSetAsync)) {
       StopBatch("");
       return;
     }
     // A server that refuses SIZE.
-    if (request == ftpSizeAsync && Ftp1->GetConnected()) {
+    if (request == ftpSizeAsync && connected) {
       if (TakeDownloadSize(error)) StartDownload();
       return;
     }
-    if (!notOpened || !Ftp1->GetConnected()) {
-      StopBatch(Ftp1->ErrorMessage());
+    if (!notOpened || !connected) {
+      StopBatch(port_->ClientError());
       return;
     }
-    AddLog("Error: Not downloaded: \"" + JoinRemote(b.Current.Remote, Ftp1->HostFileName()) +
-           "\": the local file cannot be written");
+    port_->AddLog("Error: Not downloaded: \"" + JoinRemote(b.Current.Remote, hostFile_) +
+                  "\": the local file cannot be written");
     ++b.Skipped;
   }
   switch (request) {
     case ftpCwdAsync:
-      Ftp1->PwdAsync();
+      port_->SendRequest(ftpPwdAsync);
       break;
-    case ftpPwdAsync: {
-      if (!BatchPwdMatches()) break;
-      RememberCurrentDir();
-      b.Seen.insert(b.Current.Remote);
-      b.Visited.push_back(b.Current.Remote);
-      BatchDirs->Add(b.Current.Remote);
+    case ftpPwdAsync:
+      if (!EnteredBatchDir()) break;
       if (b.Current.Depth > 0 && !CreateDirectoryA(b.Current.Local.c_str(), nullptr) &&
           !DirectoryExists(b.Current.Local)) {
-        AddLog("Skipped with everything in it (the local folder cannot be made): " + b.Current.Local);
+        port_->AddLog("Skipped with everything in it (the local folder cannot be made): " + b.Current.Local);
         ++b.Skipped;
-        ClearListItems();
+        port_->ClearListItems();
         NextBatchDownloadDir();
         break;
       }
       if (b.Current.Depth > 0) ++b.Folders;
-      ListAsync();
+      port_->ListDirectory();
       break;
-    }
     case ftpDirAsync:
-      b.WaitingRows = true;
-      ParseListing();
+      port_->TakeListing(true);
       break;
     case ftpTypeSetAsync:
     case ftpGetAsync:
       // The panel and its timer go on to the next file of the folder.
       if (request == ftpGetAsync) {
-        Transferring = false;
+        port_->SetTransferring(false);
         if (!notOpened) ++b.Done;
       }
-      if (cancelled_ || b.Cancelled) {
-        StopBatch("");
-      } else if (PrepareNextBatchDownload()) {
-        Ftp1->SizeAsync();
-      } else if (batch_ && !batch_->Ending) {
-        ResetTransferPanel();
-        NextBatchDownloadDir();
-      }
+      NextBatchDownload();
       break;
     case ftpSizeAsync:
       if (TakeDownloadSize(error)) StartDownload();
-      break;
-    case ftpRqAbort:
-      RequestAborted();
       break;
     default:
       break;
   }
 }
 
-void TFormMdi::BatchDelete() {
-  if (!CanStartCommand()) return;
-  TListItem* item = RemoteDirs->Selected();
-  if (!item) return;
-  const TDirItemData* data = TDirParser::ItemData(item);
-  bool up = data ? data->Kind == dekUp : item->Caption() == "..";
-  bool link = data && data->Kind == dekLink;
-  String name = RowName(item);
-  if (!AskYesNo("Are you sure you want to delete all files and sub-directories from the server?", "Continue?")) return;
-  if (up) {
-    InfoBox("You can not delete the up directory symbol!", "Come on now...");
-    return;
-  }
-  if (!CanStartCommand()) return;
-  if (!SendableName(name)) {
-    AddLog("Error: Not deleted: \"" + name + "\": the name cannot be sent");
-    return;
-  }
-  String target = JoinRemote(CurrentDir, name);
-  AddLog("Initiating batch delete operation");
-  BatchDirs->Clear();
-  BatchFiles->Clear();
-  BatchBase = target;
-  BatchStartDir = CurrentDir;
-  batch_ = std::make_unique<TBatchRun>();
-  batch_->Kind = TBatchRun::bkDelete;
-  batch_->Parser = ConnectionParserKind(ServerType);
-  cancelled_ = false;
-  BeginBusy();
-  CancelB->OnClick = {this, &TFormMdi::BatchCancelClick};
-  Ftp1->OnRequestDone = {this, &TFormMdi::BatchDeleteRequestDone};
-  if (link) {
-    // A link goes itself; what it points to stays.
-    batch_->LinkOnly = true;
-    Ftp1->SetHostFileName(name);
-    Ftp1->DeleAsync();
-    return;
-  }
-  batch_->Stack.push_back({target, String(), 0});
-  NextBatchDeleteDir();
+// ---------------------------------------------------------------- delete
+
+void TBatchWalk::ShowDeleting(const String& path) {
+  port_->SetPanelText(TConnectionPort::plFile, "Deleting: " + path);
+  port_->SetPanelText(TConnectionPort::plTarget, "Files removed: " + IntToStr(run_.Done));
 }
 
-bool TFormMdi::PrepareNextBatchDelete() {
-  TBatchRun& b = *batch_;
-  CancelB->OnClick = {this, &TFormMdi::BatchCancelClick};
+bool TBatchWalk::PrepareNextBatchDelete() {
+  TBatchRun& b = run_;
   if (b.Files.empty()) return false;
-  Transferring = false;
-  String name = b.Files.front().Name;
+  port_->SetTransferring(false);
+  hostFile_ = b.Files.front().Name;
   b.Files.pop_front();
-  if (BatchFiles->Count() > 0) BatchFiles->Delete(0);
-  Ftp1->SetHostFileName(name);
-  TransferFile->SetCaption("Deleting: " + JoinRemote(b.Current.Remote, name));
-  ShowDeleteCount();
+  ShowDeleting(JoinRemote(b.Current.Remote, hostFile_));
   return true;
 }
 
-bool TFormMdi::PrepareNextRemoveDir() {
-  TBatchRun& b = *batch_;
-  String base = BatchBase + "/";
+bool TBatchWalk::PrepareNextRemoveDir() {
+  TBatchRun& b = run_;
+  String base = base_ + "/";
   while (!b.Remove.empty()) {
     String path = b.Remove.back();
     b.Remove.pop_back();
     // Only the tree chosen, whatever the walk met.
-    if (path != BatchBase && path.compare(0, base.size(), base) != 0) continue;
-    Transferring = false;
-    Ftp1->SetHostFileName(path);
-    TransferFile->SetCaption("Deleting: " + path);
-    ShowDeleteCount();
+    if (path != base_ && path.compare(0, base.size(), base) != 0) continue;
+    port_->SetTransferring(false);
+    hostFile_ = path;
+    ShowDeleting(path);
     return true;
   }
   return false;
 }
 
-void TFormMdi::NextBatchDeleteDir() {
-  TBatchRun& b = *batch_;
-  if (b.Cancelled) {
-    StopBatch("");
-    return;
-  }
-  if (EnterNextBatchDir()) return;
-  // Out of the tree, then its directories, the last visited first.
-  b.Removing = true;
-  b.Remove = b.Visited;
-  Ftp1->SetHostDirName(BatchStartDir);
-  Ftp1->CwdAsync();
-}
-
-void TFormMdi::BatchDeleteRequestDone(TObject*, TFtpRequest request, WORD error) {
-  if (!batch_) return;
-  TBatchRun& b = *batch_;
+void TBatchWalk::BatchDeleteRequestDone(TFtpRequest request, WORD error) {
+  TBatchRun& b = run_;
   if (error != 0) {
-    StopBatch(Ftp1->ErrorMessage());
+    StopBatch(port_->ClientError());
     return;
   }
+  // The removals: the next directory, or the end.
+  auto nextRemoval = [&] {
+    if (PrepareNextRemoveDir()) {
+      Send(ftpRmdAsync, hostFile_);
+    } else {
+      port_->AddLog("Completed batch delete operation");
+      FinishBatch();
+    }
+  };
   switch (request) {
     case ftpCwdAsync:
-      if (!b.Removing) {
-        Ftp1->PwdAsync();
-      } else if (PrepareNextRemoveDir()) {
-        Ftp1->RmdAsync();
-      } else {
-        AddLog("Completed batch delete operation");
-        FinishBatch();
-      }
+      if (!b.Removing)
+        port_->SendRequest(ftpPwdAsync);
+      else
+        nextRemoval();
       break;
     case ftpPwdAsync:
-      if (!BatchPwdMatches()) break;
-      RememberCurrentDir();
-      b.Seen.insert(b.Current.Remote);
-      b.Visited.push_back(b.Current.Remote);
-      BatchDirs->Add(b.Current.Remote);
-      ListAsync();
+      if (EnteredBatchDir()) port_->ListDirectory();
       break;
     case ftpDirAsync:
-      b.WaitingRows = true;
-      ParseListing();
+      port_->TakeListing(true);
       break;
     case ftpDeleAsync:
-      Transferring = false;
+      port_->SetTransferring(false);
       ++b.Done;
       if (b.LinkOnly) {
-        AddLog("Completed batch delete operation");
+        port_->AddLog("Completed batch delete operation");
         FinishBatch();
       } else if (b.Cancelled) {
         StopBatch("");
       } else if (PrepareNextBatchDelete()) {
-        Ftp1->DeleAsync();
+        Send(ftpDeleAsync, hostFile_);
       } else {
         NextBatchDeleteDir();
       }
       break;
     case ftpRmdAsync:
-      Transferring = false;
+      port_->SetTransferring(false);
       ++b.Folders;
-      if (b.Cancelled) {
+      if (b.Cancelled)
         StopBatch("");
-      } else if (PrepareNextRemoveDir()) {
-        Ftp1->RmdAsync();
-      } else {
-        AddLog("Completed batch delete operation");
-        FinishBatch();
-      }
-      break;
-    case ftpRqAbort:
-      RequestAborted();
+      else
+        nextRemoval();
       break;
     default:
       break;
   }
 }
 
-String TFormMdi::BatchCount() const { return batch_ ? BatchCountText(*batch_) : String(); }
+// ---------------------------------------------------------------- cancel and the end
 
-void TFormMdi::ShowDeleteCount() {
-  if (batch_) AsFile->SetCaption("Files removed: " + IntToStr(batch_->Done));
+bool TBatchWalk::BatchCancelClick() {
+  // Only the listing is left once the run ends.
+  if (run_.Ending) return true;
+  // The run stops once the command now running is answered.
+  run_.Cancelled = true;
+  if (!port_->FileTransferring()) {
+    port_->SetPanelText(TConnectionPort::plSizeSpeed, "Cancelling...");
+    return true;
+  }
+  if (port_->CancelAtNextBlock()) {
+    // Pressed again before any data moved to take the first: the
+    // connections close.
+    port_->AbortRequest();
+    return true;
+  }
+  // The file stops at its next block; the steps before one see the cancel.
+  fileCancelled_ = true;
+  port_->SetCancelAtNextBlock(true);
+  port_->ShowTransferCancelled(true);
+  return true;
 }
 
-void TFormMdi::BatchCancelClick(TObject* sender) {
-  if (!batch_) {
-    CancelBClick(sender);
-    return;
-  }
-  // Only the listing is left once the batch ends.
-  if (batch_->Ending) return;
-  // The batch stops once the command now running is answered.
-  batch_->Cancelled = true;
-  if (Transferring) {
-    CancelTransfer(sender);
-    return;
-  }
-  SizeSpeed->SetCaption("Cancelling...");
-}
-
-void TFormMdi::NoteBatchStop(const String& error) {
-  TBatchRun& b = *batch_;
+void TBatchWalk::NoteBatchStop(const String& error) {
+  TBatchRun& b = run_;
   b.Stopped = error.empty() ? String("cancelled") : error;
   if (!b.Walks()) return;
   if (b.Removing)
-    b.Where = Ftp1->HostFileName();
-  else if (Transferring)
-    b.Where = JoinRemote(b.Current.Remote, Ftp1->HostFileName());
+    b.Where = hostFile_;
+  else if (port_->FileTransferring())
+    b.Where = JoinRemote(b.Current.Remote, hostFile_);
   else
     b.Where = b.Current.Remote;
   // The walk's own errors name the place already.
   if (!error.empty() && error.find(b.Where) != String::npos) b.Where.clear();
 }
 
-void TFormMdi::StopBatch(const String& error) {
-  TBatchRun& b = *batch_;
+void TBatchWalk::TimedOut(String& text, String& caption) {
+  if (run_.Ending) return;
+  // Nothing more of the run goes; its box says how far it came.
+  run_.Ending = true;
+  NoteBatchStop("The connection timed out.");
+  caption = BatchCaption(run_);
+  text = BatchSummary(run_);
+}
+
+void TBatchWalk::ShowEndBox() {
+  if (String summary = BatchSummary(run_); !summary.empty()) port_->InfoBox(summary, BatchCaption(run_));
+}
+
+void TBatchWalk::StopBatch(const String& error) {
+  TBatchRun& b = run_;
   if (b.Ending) return;
   b.Ending = true;
   NoteBatchStop(error);
-  if (!error.empty()) AddLog("Error: " + error);
-  AddLog(BatchStopLine(b, error.empty()));
-  if (!b.Incomplete.empty()) AddLog("Incomplete file: " + b.Incomplete);
-  if (!Ftp1->GetConnected()) {
-    String message = Ftp1->ErrorMessage();
-    String caption = BatchCaption(b), summary = BatchSummary(b);
-    RequestFailed(message.empty() ? String("Disconnected") : message);
-    if (TConnectionHost* host = host_) host->LocalFilesChanged();
-    InfoBox(summary, caption);
+  if (!error.empty()) port_->AddLog("Error: " + error);
+  port_->AddLog(BatchStopLine(b, error.empty()));
+  if (!b.Incomplete.empty()) port_->AddLog("Incomplete file: " + b.Incomplete);
+  if (!port_->ClientConnected()) {
+    String message = port_->ClientError();
+    port_->RequestFailed(message.empty() ? String("Disconnected") : message);
+    port_->LocalFilesChanged();
+    ShowEndBox();
     return;
   }
   b.Ending = false;
   FinishBatch();
 }
 
-void TFormMdi::FinishBatch() {
-  TBatchRun& b = *batch_;
+void TBatchWalk::FinishBatch() {
+  TBatchRun& b = run_;
   b.Ending = true;
-  Transferring = false;
+  atEnd_ = true;
+  port_->SetTransferring(false);
   // A cancel that no transfer took must not stop the listing.
-  CancelRequested = false;
-  Timer1->SetEnabled(false);
-  Ftp1->OnRequestDone = {this, &TFormMdi::BatchEndRequestDone};
+  port_->SetCancelAtNextBlock(false);
+  port_->StopTransferTimer();
   // An upload never left the start; a delete is back there for its removals.
-  if (b.Kind == TBatchRun::bkUpload || b.Removing || b.LinkOnly) {
-    Ftp1->PwdAsync();
-    return;
-  }
-  Ftp1->SetHostDirName(BatchStartDir);
-  Ftp1->CwdAsync();
+  if (b.Kind == TBatchRun::bkUpload || b.Removing || b.LinkOnly)
+    port_->SendRequest(ftpPwdAsync);
+  else
+    port_->SendRequest(ftpCwdAsync, startDir_);
 }
 
-void TFormMdi::BatchEndRequestDone(TObject*, TFtpRequest request, WORD error) {
+void TBatchWalk::BatchEndRequestDone(TFtpRequest request, WORD error) {
   if (error != 0) {
-    String caption = batch_ ? BatchCaption(*batch_) : String();
-    String summary = batch_ ? BatchSummary(*batch_) : String();
-    RequestFailed(Ftp1->ErrorMessage());
-    if (!summary.empty()) InfoBox(summary, caption);
+    port_->RequestFailed(port_->ClientError());
+    ShowEndBox();
     return;
   }
   switch (request) {
     case ftpCwdAsync:
-      Ftp1->PwdAsync();
+      port_->SendRequest(ftpPwdAsync);
       break;
     case ftpPwdAsync:
-      RememberCurrentDir();
-      ListAsync();
+      port_->RememberCurrentDir();
+      port_->ListDirectory();
       break;
     case ftpDirAsync: {
-      ParseListing();
-      std::unique_ptr<TBatchRun> run = std::move(batch_);
-      TConnectionHost* host = host_;
-      bool done = run && run->Stopped.empty();
-      if (done && run->Kind == TBatchRun::bkUpload)
-        AddLog("Completed batch upload operation" +
-               (run->Skipped > 0 ? " (" + IntToStr(run->Skipped) + " files skipped)" : String()));
-      if (done && run->Kind == TBatchRun::bkDownload) AddLog("Completed batch download operation");
-      ClearOperation();
-      ResetTransferPanel();
-      EndBusy();
-      if (run && run->Kind == TBatchRun::bkDownload && host) host->LocalFilesChanged();
+      port_->TakeListing(false);
+      bool done = run_.Stopped.empty();
+      if (done && run_.Kind == TBatchRun::bkUpload)
+        port_->AddLog("Completed batch upload operation" +
+                      (run_.Skipped > 0 ? " (" + IntToStr(run_.Skipped) + " files skipped)" : String()));
+      if (done && run_.Kind == TBatchRun::bkDownload) port_->AddLog("Completed batch download operation");
+      port_->EndOperation();
+      port_->ResetTransferPanel();
+      if (run_.Kind == TBatchRun::bkDownload) port_->LocalFilesChanged();
       // A run that stopped or left something out says so; a full one ends quietly.
-      if (String summary = run ? BatchSummary(*run) : String(); !summary.empty()) InfoBox(summary, BatchCaption(*run));
+      ShowEndBox();
       break;
     }
-    case ftpRqAbort:
-      RequestAborted();
-      break;
     default:
       break;
   }

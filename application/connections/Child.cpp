@@ -8,7 +8,7 @@
 #include <set>
 #include <utility>
 
-#include "Batchrun.h"
+#include "Batchwalk.h"
 #include "Commandqueue.h"
 #include "Directorycommand.h"
 #include "Dirinfo.h"
@@ -138,8 +138,6 @@ TFormMdi::TFormMdi(TComponent* owner, TConnectionHost* host) : TForm(owner), hos
   ListingLines.reset(new TStringList);
   DownloadList.reset(new TStringList);
   UploadList.reset(new TStringList);
-  BatchDirs.reset(new TStringList);
-  BatchFiles.reset(new TStringList);
   DroppedFiles.reset(new TStringList);
   LogLines.reset(new TStringList);
   LogWinsockInfo();
@@ -601,14 +599,9 @@ void TFormMdi::TimeOutTimer(TObject*) {
       SendKeepAlive(false);
       break;
     case itTimeOut: {
-      // A batch it ends says how far it came; nothing more of it runs.
+      // An operation it ends may say how far it came (a batch does).
       String caption, summary;
-      if (busy_ && batch_ && !batch_->Ending) {
-        batch_->Ending = true;
-        NoteBatchStop("The connection timed out.");
-        caption = BatchCaption(*batch_);
-        summary = BatchSummary(*batch_);
-      }
+      if (std::shared_ptr<TConnectionOperation> op = operation_; op && busy_) op->TimedOut(summary, caption);
       TimeOut->SetEnabled(false);
       Ftp1->Abort();
       if (busy_) {
@@ -694,9 +687,6 @@ void TFormMdi::ClearOperation() {
   Transferring = false;
   CancelRequested = false;
   cancelled_ = false;
-  batch_.reset();
-  BatchDirs->Clear();
-  BatchFiles->Clear();
 }
 
 void TFormMdi::RequestFailed(const String& message) {
@@ -830,12 +820,8 @@ void TFormMdi::ListingParsed(WPARAM generation) {
   // Parsed before the LIST's handler took it (or the LIST failed).
   if (!job_->Wanted) return;
   std::unique_ptr<TListingJob> job = std::move(job_);
-  // A batch walk takes the rows as parsed (their captions went to the
-  // items), whatever the lists do with them.
-  bool walking = Ftp1->OnRequestDone == TFtpRequestDone{this, &TFormMdi::BatchDownloadRequestDone} ||
-                 Ftp1->OnRequestDone == TFtpRequestDone{this, &TFormMdi::BatchDeleteRequestDone};
-  bool walk = batch_ && batch_->WaitingRows && busy_ && walking;
-  if (walk) batch_->WaitingRows = false;
+  // An operation that asked for them takes the rows as parsed (their
+  // captions went to the items), whatever the lists do with them.
   std::shared_ptr<TConnectionOperation> taker = std::exchange(rowsToOperation_, false) && busy_ ? operation_ : nullptr;
   // The rows come in the list's order: it need not keep itself ordered
   // while they are added.
@@ -843,7 +829,6 @@ void TFormMdi::ListingParsed(WPARAM generation) {
   filling_ = true;
   job->Made->AddTo(DirParser);
   PostMessageA(Handle(), WM_LISTING_FILL, generation, 0);
-  if (walk && batch_) CollectRemoteFiles(job->Rows);
   if (taker && taker == operation_) taker->RowsListed(job->Rows);
 }
 
@@ -1211,6 +1196,26 @@ void TFormMdi::RunOperation(std::shared_ptr<TConnectionOperation> op) {
 void TFormMdi::OperationRequestDone(TObject*, TFtpRequest request, WORD error) {
   // The operation outlives its own end (which drops it as the current one).
   if (std::shared_ptr<TConnectionOperation> op = operation_) op->RequestDone(request, error);
+}
+
+// ---------------------------------------------------------------- the batch walk
+
+void TFormMdi::BatchUpload(const String& localFolder) { TBatchWalk::BatchUpload(Port(), localFolder); }
+
+void TFormMdi::BatchDownload() { TBatchWalk::BatchDownload(Port()); }
+
+void TFormMdi::BatchDelete() { TBatchWalk::BatchDelete(Port()); }
+
+bool TFormMdi::BatchRunning() const { return dynamic_cast<TBatchWalk*>(operation_.get()) != nullptr; }
+
+bool TFormMdi::SelectedDirRow(TDirRowChoice& row) {
+  TListItem* item = RemoteDirs->Selected();
+  if (!item) return false;
+  const TDirItemData* data = TDirParser::ItemData(item);
+  row.Up = data ? data->Kind == dekUp : item->Caption() == "..";
+  row.Link = data && data->Kind == dekLink;
+  row.Name = RowName(item);
+  return true;
 }
 
 int TFormMdi::QueuedCommandCount() const {

@@ -6,9 +6,10 @@
 // pattern: CanStartCommand, BeginBusy, Ftp1's request-done event set to the
 // operation's continuation, one request at a time, and an end in EndBusy
 // (or RequestFailed / RequestAborted). The operations in files of their own
-// (the session, the command queue, raw and directory commands) ask the
-// window through TConnectionPort, which it implements; it holds the current
-// one and hands it Ftp1's request ends (OperationRequestDone).
+// (the session, the command queue, raw and directory commands, the batch
+// walk) ask the window through TConnectionPort, which it implements; it
+// holds the current one and hands it Ftp1's request ends
+// (OperationRequestDone).
 //
 // Listings are parsed away from the window's thread (TListingJob) and the
 // lists filled in slices between messages, so that a folder of many entries
@@ -23,7 +24,6 @@
 #include <optional>
 #include <thread>
 
-#include "application/connections/Batchrun.h"
 #include "application/connections/Connectionport.h"
 #include "application/connections/Connectiontexts.h"
 #include "application/connections/Listingjob.h"
@@ -100,9 +100,6 @@ class TFormMdi : public TForm, public TConnectionWindow, private TConnectionPort
   TOwned<TStringList> LogLines;
   TOwned<TStringList> UploadList;
   TOwned<TStringList> DownloadList;
-  TOwned<TStringList> BatchDirs;
-  TOwned<TStringList> BatchFiles;
-  String BatchBase, BatchStartDir;
   String ResumeFile;
   int64_t ResumeOffset = 0;
   int64_t TransferSize = 0;
@@ -143,14 +140,13 @@ class TFormMdi : public TForm, public TConnectionWindow, private TConnectionPort
   void ResumeUpload(const String& localPath) override;
   void ResumeUpload();
   void ResumeDownload() override;
-  // Each asks first; the walk of a download or delete goes by absolute
-  // paths that PWD must confirm, and each ends back in the directory it
-  // started in, with its listing.
+  // The batch walks (TBatchWalk): each asks first, and ends back in the
+  // directory it started in, with its listing.
   void BatchUpload(const String& localFolder) override;
   void BatchDownload() override;
   void BatchDelete() override;
   // A batch runs (from its start to the end of its last listing).
-  bool BatchRunning() const { return batch_ != nullptr; }
+  bool BatchRunning() const;
   void ChmodFiles(const String& mode, bool asQuote) override;
   void ChmodDir(const String& mode, bool asQuote) override;
   void SetViewStyle(TViewStyle style) override;
@@ -248,12 +244,6 @@ class TFormMdi : public TForm, public TConnectionWindow, private TConnectionPort
   // The current operation's request ends.
   void OperationRequestDone(TObject* sender, TFtpRequest request, WORD error);
   void RawCommandRequestDone(TObject* sender, TFtpRequest request, WORD error);
-  void BatchUploadRequestDone(TObject* sender, TFtpRequest request, WORD error);
-  void BatchDownloadRequestDone(TObject* sender, TFtpRequest request, WORD error);
-  void BatchDeleteRequestDone(TObject* sender, TFtpRequest request, WORD error);
-  // The last steps of every batch: back to the start, its listing, the end line.
-  void BatchEndRequestDone(TObject* sender, TFtpRequest request, WORD error);
-  void BatchCancelClick(TObject* sender);
   void Ftp1Display(TObject* sender, String& message);
   void Ftp1Command(TObject* sender, String& command);
   void Ftp1Response(TObject* sender);
@@ -375,6 +365,8 @@ class TFormMdi : public TForm, public TConnectionWindow, private TConnectionPort
   void ListDirectory() override { ListAsync(); }
   void TakeListing(bool withRows) override;
   void RunOperation(std::shared_ptr<TConnectionOperation> op) override;
+  // ---- the batch walk
+  bool SelectedDirRow(TDirRowChoice& row) override;
   TConnectionPort* Port() { return this; }
   // Makes op the current operation and starts it (the window is busy).
   void StartOperation(std::shared_ptr<TConnectionOperation> op);
@@ -401,37 +393,6 @@ class TFormMdi : public TForm, public TConnectionWindow, private TConnectionPort
   // The local folder of a raw transfer ("" after telling there is none).
   String RawTransferFolder();
 
-  // ---- batch (the walks: Batchwalk.cpp; the run's state and texts: Batchrun.h)
-  // The local files and folders of folder, in BatchFiles and BatchDirs.
-  void CollectLocalTree(const String& folder, int depth);
-  // The remote path of a local entry below BatchBase.
-  String ToRemotePath(const String& path) const;
-  // MKD of the next folder of an upload; false when none is left.
-  bool PrepareNextBatchDir();
-  // False when no file is left.
-  bool PrepareNextBatchFile();
-  // CWD to the next directory of the walk; false when none is left.
-  bool EnterNextBatchDir();
-  // The next directory of the walk: CWD to it, or the end.
-  void NextBatchDownloadDir();
-  void NextBatchDeleteDir();
-  // The rows of the directory just listed go to the walk.
-  void CollectRemoteFiles(const TDirRows& rows);
-  // False when no file is left (or the run stops).
-  bool PrepareNextBatchDownload();
-  bool PrepareNextBatchDelete();
-  bool PrepareNextRemoveDir();
-  // After a CWD of the walk: PWD must name the directory asked for.
-  bool BatchPwdMatches();
-  // Why and where the run stopped (a cancel: ""), for its end box.
-  void NoteBatchStop(const String& error);
-  // Ends the run: a stop (error text, or a cancel with ""), or done.
-  void StopBatch(const String& error);
-  void FinishBatch();
-  // The panel's count of an upload or download batch ("" otherwise), after
-  // the target; the count of a delete.
-  String BatchCount() const;
-  void ShowDeleteCount();
   // The directory a row of the folder list changes into, as its double
   // click does: a link's target (its name when it has none).
   static String RowDir(TListItem* item);
@@ -474,7 +435,6 @@ class TFormMdi : public TForm, public TConnectionWindow, private TConnectionPort
   bool flushTimer_ = false;
   uint64_t lastFlush_ = 0;
 
-  std::unique_ptr<TBatchRun> batch_;
   std::unique_ptr<TListingJob> job_;
   std::unique_ptr<TListingTap> listingTap_;
   // The lists hold a listing's rows; their last step is still to come.

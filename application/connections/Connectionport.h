@@ -141,6 +141,16 @@ class TConnectionPort {
   // The listing file in the directory information window: once the lists
   // are full (whenFilled), or now.
   virtual void ShowListing(bool whenFilled) = 0;
+
+  // ---- the batch walk
+  // The selected row of the folder list: its name (a link's without its
+  // target), and whether it is the ".." row or a link.
+  struct TDirRowChoice {
+    String Name;
+    bool Up = false, Link = false;
+  };
+  // False with no row selected.
+  virtual bool SelectedDirRow(TDirRowChoice& row) = 0;
 };
 
 // One operation of the connection window, from its start to its end.
@@ -156,4 +166,7 @@ class TConnectionOperation {
   virtual bool Cancel() { return false; }
   // The rows of a listing the operation asked for (TakeListing(true)).
   virtual void RowsListed(const TDirRows& rows) {}
+  // The connection timed out while the operation ran: nothing more of it
+  // runs. text and caption: the box that tells how far it came ("" none).
+  virtual void TimedOut(String& text, String& caption) {}
 };

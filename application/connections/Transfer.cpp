@@ -292,11 +292,11 @@ String TFormMdi::PanelPath(const String& path) {
 }
 
 void TFormMdi::ShowUploadStart(int64_t position) {
-  ShowTransferStart(true, Ftp1->HostFileName(), Ftp1->LocalFileName(), position, BatchCount());
+  ShowTransferStart(true, Ftp1->HostFileName(), Ftp1->LocalFileName(), position, String());
 }
 
 void TFormMdi::ShowDownloadStart(int64_t position) {
-  ShowTransferStart(false, Ftp1->HostFileName(), Ftp1->LocalFileName(), position, BatchCount());
+  ShowTransferStart(false, Ftp1->HostFileName(), Ftp1->LocalFileName(), position, String());
 }
 
 void TFormMdi::ShowTransferStart(const String& from, const String& to, int64_t position) {
@@ -313,11 +313,8 @@ void TFormMdi::ShowTransferStart(const String& from, const String& to, int64_t p
 }
 
 bool TFormMdi::TakeDownloadSize(WORD error) {
-  if (cancelled_ || (batch_ && batch_->Cancelled)) {
-    if (batch_)
-      StopBatch("");
-    else
-      EndCancelledTransfer(false);
+  if (cancelled_) {
+    EndCancelledTransfer(false);
     return false;
   }
   if (error == 0) {

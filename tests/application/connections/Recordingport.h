@@ -92,7 +92,10 @@ class TRecordingPort : public TConnectionPort {
   void AddLog(const String& text) override { Log.push_back("log: " + text); }
   void SetStatus(int panel, const String& text) override {}
   void ResetTransferPanel() override {}
-  void InfoBox(const String& text, const String& caption) override { Log.push_back("info: " + caption); }
+  void InfoBox(const String& text, const String& caption) override {
+    Log.push_back("info: " + caption);
+    InfoText = text;
+  }
   void ErrorBox(const String& text, const String& caption) override { Log.push_back("error: " + caption); }
   bool AskYesNo(const String& text, const String& caption) override {
     Log.push_back("ask: " + caption);
@@ -122,6 +125,10 @@ class TRecordingPort : public TConnectionPort {
   void LoginListed() override { Log.push_back("login listed"); }
   void ConnectionAborted() override { Log.push_back("connection aborted"); }
   void ShowListing(bool whenFilled) override { Log.push_back(whenFilled ? "listing when filled" : "listing now"); }
+  bool SelectedDirRow(TDirRowChoice& row) override {
+    row = DirRow;
+    return HasDirRow;
+  }
 
   std::vector<String> Log;
   // The requests sent, in order.
@@ -141,4 +148,9 @@ class TRecordingPort : public TConnectionPort {
   String Panel[3];
   bool CanStart = true;
   std::shared_ptr<TConnectionOperation> Running;
+  // The text of the last info box.
+  String InfoText;
+  // The selected row of the folder list.
+  bool HasDirRow = false;
+  TDirRowChoice DirRow;
 };

@@ -1,0 +1,461 @@
+// The batch walks without a window: the upload of a local tree, the
+// download and delete of a remote tree given as listed rows, played against
+// the recording port by a small server that answers each request; the
+// order of the requests, the stops, the refusals a walk goes past, the
+// cancel at each kind of step and the end box of a run that stopped.
+#include "application/connections/Batchwalk.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+
+#include "Recordingport.h"
+#include "support/Testutil.h"
+
+namespace {
+
+TDirRow Row(TDirEntryKind kind, const String& name, const String& size = String(), const String& perms = String()) {
+  TDirRow r;
+  r.Kind = kind;
+  r.Name = r.Caption = name;
+  r.Size = size;
+  r.Permissions = perms;
+  return r;
+}
+
+// A listing: folders ("/" after the name: a link), then files.
+TDirRows Rows(const std::vector<String>& dirs, const std::vector<String>& files) {
+  TDirRows rows;
+  rows.Directories.push_back(Row(dekUp, ".."));
+  for (const String& d : dirs)
+    rows.Directories.push_back(d.back() == '/' ? Row(dekLink, d.substr(0, d.size() - 1)) : Row(dekDirectory, d));
+  for (const String& f : files) rows.Files.push_back(Row(dekFile, f, "3", "-rw-r--r--"));
+  return rows;
+}
+
+// A refusal of the request whose log line starts with Line.
+struct TRefusal {
+  String Line;
+  int Code;
+  String Text;
+  bool Connected = true;
+};
+
+// Answers the walk's requests, one after another, until it sends no more.
+// The remote tree: the rows of each directory listed. CWD goes where asked
+// unless Pwd names another answer for the directory.
+struct TServer {
+  TRecordingPort& Port;
+  std::function<TDirRows(const String&)> Tree;
+  std::vector<TRefusal> Refusals;
+  std::map<String, String> Pwd;
+  // Cancel is pressed (once, twice) before the request whose line starts so.
+  String CancelAt;
+  int Presses = 1;
+  // The temp folder, shown as "L" in the log.
+  String Local;
+
+  String Normal(String line) const {
+    if (!Local.empty())
+      for (size_t at; (at = line.find(Local)) != String::npos;) line.replace(at, Local.size(), "L");
+    return line;
+  }
+
+  void Play() {
+    auto op = Port.Running;
+    ASSERT_NE(op, nullptr);
+    size_t answered = 0;
+    String cwd;
+    for (int steps = 0; answered < Port.Sent.size() && steps < 500; ++steps) {
+      TFtpRequest request = Port.Sent[answered++];
+      // The request's own line: the last one of its kind.
+      String text = TRecordingPort::RequestText(request), line;
+      for (auto it = Port.Log.rbegin(); it != Port.Log.rend(); ++it)
+        if (it->rfind(text, 0) == 0) {
+          line = Normal(*it);
+          break;
+        }
+      if (request == ftpCwdAsync) cwd = line.substr(4);
+      if (!CancelAt.empty() && line.rfind(CancelAt, 0) == 0) {
+        for (int i = 0; i < Presses; ++i) EXPECT_TRUE(op->Cancel());
+        CancelAt.clear();
+        // The connections close: the request ends as the abort.
+        if (Port.Log.back() == "abort request") {
+          op->RequestDone(ftpRqAbort, 0);
+          continue;
+        }
+      }
+      WORD error = 0;
+      Port.Error.clear();
+      Port.ReplyCode = 250;
+      for (const TRefusal& r : Refusals)
+        if (line.rfind(r.Line, 0) == 0) {
+          error = static_cast<WORD>(r.Code);
+          Port.ReplyCode = r.Code;
+          Port.Error = r.Text;
+          Port.Connected = r.Connected;
+        }
+      // A file told to stop at its next block ends aborted.
+      if ((request == ftpGetAsync || request == ftpPutAsync) && Port.CancelNextBlock) {
+        error = 426;
+        Port.ReplyCode = 426;
+        Port.Error = "426 Transfer aborted";
+        Port.CancelNextBlock = false;
+      }
+      if (request == ftpPwdAsync) Port.DirResult = Pwd.count(cwd) ? Pwd[cwd] : cwd;
+      if (request == ftpSizeAsync) Port.SizeReply = 3;
+      op->RequestDone(request, error);
+      if (request == ftpDirAsync && error == 0 && Port.Log.back() == "listing with rows") op->RowsListed(Tree(Port.Dir));
+    }
+  }
+
+  // The log without the log lines and the current directory, normalised.
+  std::vector<String> Steps() const {
+    std::vector<String> steps;
+    for (const String& l : Port.Log)
+      if (l.rfind("log: ", 0) != 0 && l.rfind("current dir", 0) != 0 && l.rfind("panel: ", 0) != 0)
+        steps.push_back(Normal(l));
+    return steps;
+  }
+  bool Logged(const String& text) const {
+    for (const String& l : Port.Log)
+      if (Normal(l) == "log: " + text) return true;
+    return false;
+  }
+};
+
+std::function<TDirRows(const String&)> TreeOf(std::map<String, TDirRows> tree) {
+  return [tree](const String& dir) {
+    auto it = tree.find(dir);
+    return it == tree.end() ? Rows({}, {}) : it->second;
+  };
+}
+
+std::vector<String> Concat(std::vector<String> a, const std::vector<String>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+const std::vector<String> kEnd = {"PWD", "LIST", "listing", "end"};
+
+}  // namespace
+
+TEST(BatchWalk, TheDownloadWalksTheTreeAndEndsWhereItStarted) {
+  // /home: the folder t, the files a and a pipe; /home/t: b; /home/t/v: a
+  // link to a folder, never entered.
+  TDirRows home = Rows({"t"}, {"a"});
+  home.Files.push_back(Row(dekFile, "p", "0", "prw-r--r--"));
+  auto tree = TreeOf({{"/home", home}, {"/home/t", Rows({"v"}, {"b"})}, {"/home/t/v", Rows({"w/"}, {})}});
+  const std::vector<String> walk = {"CWD /home",   "PWD", "LIST", "listing with rows", "TYPE", "SIZE a",
+                                    "RETR a -> L\\a", "CWD /home/t", "PWD", "LIST", "listing with rows", "TYPE",
+                                    "SIZE b",         "RETR b -> L\\t\\b", "CWD /home/t/v", "PWD", "LIST",
+                                    "listing with rows"};
+  struct {
+    const char* What;
+    std::vector<TRefusal> Refusals;
+    std::map<String, String> Pwd;
+    std::vector<String> Steps;
+    String Box;  // "" none
+    String LogLine;
+  } rows[] = {
+      // The pipe and the link are left out, and the box says so.
+      {"the whole tree", {}, {},
+       Concat(Concat(walk, {"CWD /home"}), Concat(kEnd, {"local files changed", "info: Batch Download"})),
+       "2 file(s) and 2 folder(s) were downloaded.\n2 file(s) or folder(s) were not downloaded. The log names each "
+       "of them.",
+       "Completed batch download operation"},
+      // The listing's size stands for a SIZE the server refuses.
+      {"SIZE refused", {{"SIZE a", 550, "550 No SIZE"}}, {},
+       Concat(Concat(walk, {"CWD /home"}), Concat(kEnd, {"local files changed", "info: Batch Download"})),
+       "2 file(s) and 2 folder(s) were downloaded.\n2 file(s) or folder(s) were not downloaded. The log names each "
+       "of them.",
+       "Completed batch download operation"},
+      // The disk cannot hold the name: left out, the walk goes on.
+      {"local file not writable", {{"RETR a", 1, "Unable to open local file L\\a"}}, {},
+       Concat(Concat(walk, {"CWD /home"}), Concat(kEnd, {"local files changed", "info: Batch Download"})),
+       "1 file(s) and 2 folder(s) were downloaded.\n3 file(s) or folder(s) were not downloaded. The log names each "
+       "of them.",
+       "Error: Not downloaded: \"/home/a\": the local file cannot be written"},
+      // A server that answers PWD with another directory stops the walk.
+      {"PWD mismatch", {}, {{"/home/t", "/elsewhere"}},
+       Concat({"CWD /home", "PWD", "LIST", "listing with rows", "TYPE", "SIZE a", "RETR a -> L\\a", "CWD /home/t",
+               "PWD", "CWD /home"},
+              Concat(kEnd, {"local files changed", "info: Batch Download"})),
+       "The batch download stopped:\nAfter CWD /home/t the server reports the directory /elsewhere: the walk "
+       "stops\n\n1 file(s) and 0 folder(s) were downloaded.\n1 file(s) or folder(s) were not downloaded. The log "
+       "names each of them.",
+       "Batch download stopped: 1 files in 0 folders downloaded, 1 skipped"},
+      // A lost connection ends the run at once, with its box.
+      {"connection lost", {{"RETR b", 421, "421 Closing", false}}, {},
+       Concat(std::vector<String>(walk.begin(), walk.begin() + 14),
+              {"failed: 421 Closing", "local files changed", "info: Batch Download"}),
+       "The batch download stopped at /home/t/b:\n421 Closing\n\n1 file(s) and 1 folder(s) were downloaded.\n1 "
+       "file(s) or folder(s) were not downloaded. The log names each of them.",
+       "Batch download stopped: 1 files in 1 folders downloaded, 1 skipped"},
+  };
+  for (auto& r : rows) {
+    SCOPED_TRACE(r.What);
+    TRecordingPort port;
+    port.Dir = "/home";
+    port.Folder = MakeTempFolder("walkdown");
+    TServer server{port, tree, r.Refusals, r.Pwd};
+    server.Local = port.Folder;
+    TBatchWalk::BatchDownload(&port);
+    server.Play();
+    std::vector<String> steps = server.Steps();
+    ASSERT_GE(steps.size(), 3u);
+    EXPECT_EQ(std::vector<String>(steps.begin(), steps.begin() + 2), (std::vector<String>{"ask: Continue?", "run"}));
+    EXPECT_EQ(std::vector<String>(steps.begin() + 2, steps.end()), r.Steps);
+    EXPECT_EQ(server.Normal(port.InfoText), r.Box);
+    EXPECT_TRUE(server.Logged(r.LogLine)) << r.LogLine;
+    // The folders entered are made on the local side.
+    EXPECT_EQ(DirectoryExists(port.Folder + "\\t"), r.Pwd.empty());
+  }
+}
+
+TEST(BatchWalk, TheDeleteWalksTheTreeThenRemovesItsDirectories) {
+  // /home/t: u, x, y; /home/t/u: a link l and z; a folder listed twice.
+  std::map<String, TDirRows> plain = {{"/home/t", Rows({"u"}, {"x", "y"})}, {"/home/t/u", Rows({"l/"}, {"z"})}};
+  std::map<String, TDirRows> twice = {{"/home/t", Rows({"u", "u"}, {"x"})}};
+  // Each level holds the next: deeper than a walk goes.
+  auto deep = [](const String&) { return Rows({"d"}, {}); };
+  const std::vector<String> removals = {"CWD /home", "RMD /home/t/u", "RMD /home/t"};
+  struct {
+    const char* What;
+    std::function<TDirRows(const String&)> Tree;
+    String CancelAt;
+    std::vector<String> Steps;
+    String Box;
+    String LogLine;
+  } rows[] = {
+      {"in full", TreeOf(plain), "",
+       Concat({"CWD /home/t", "PWD", "LIST", "listing with rows", "DELE x", "DELE y", "CWD /home/t/u", "PWD", "LIST",
+               "listing with rows", "DELE l", "DELE z"},
+              Concat(removals, kEnd)),
+       "", "Completed batch delete operation"},
+      {"a folder seen twice", TreeOf(twice), "",
+       Concat({"CWD /home/t", "PWD", "LIST", "listing with rows", "DELE x", "CWD /home/t/u", "PWD", "LIST",
+               "listing with rows"},
+              Concat({"CWD /home"}, Concat(kEnd, {"info: Batch Delete"}))),
+       "The batch delete stopped:\nThe directory /home/t/u came twice in the walk\n\n1 file(s) were deleted and 0 "
+       "folder(s) removed.",
+       "Error: The directory /home/t/u came twice in the walk"},
+      // Cancel while a file goes: that one is deleted, nothing after it.
+      {"cancel at a file", TreeOf(plain), "DELE x",
+       Concat({"CWD /home/t", "PWD", "LIST", "listing with rows", "DELE x", "CWD /home"},
+              Concat(kEnd, {"info: Batch Delete"})),
+       "The batch delete was cancelled.\n\n1 file(s) were deleted and 0 folder(s) removed.",
+       "Batch delete cancelled: 1 files deleted, 0 directories removed"},
+      {"cancel at a listing", TreeOf(plain), "LIST",
+       Concat({"CWD /home/t", "PWD", "LIST", "listing with rows", "CWD /home"},
+              Concat(kEnd, {"info: Batch Delete"})),
+       "The batch delete was cancelled.\n\n0 file(s) were deleted and 0 folder(s) removed.",
+       "Batch delete cancelled: 0 files deleted, 0 directories removed"},
+      // The removals already back at the start: the end lists it.
+      {"cancel at the removals", TreeOf(plain), "RMD /home/t/u",
+       Concat({"CWD /home/t", "PWD", "LIST", "listing with rows", "DELE x", "DELE y", "CWD /home/t/u", "PWD", "LIST",
+               "listing with rows", "DELE l", "DELE z", "CWD /home", "RMD /home/t/u"},
+              Concat(kEnd, {"info: Batch Delete"})),
+       "The batch delete was cancelled.\n\n4 file(s) were deleted and 1 folder(s) removed.",
+       "Batch delete cancelled: 4 files deleted, 1 directories removed"},
+  };
+  for (auto& r : rows) {
+    SCOPED_TRACE(r.What);
+    TRecordingPort port;
+    port.Dir = "/home";
+    port.HasDirRow = true;
+    port.DirRow = {"t", false, false};
+    TServer server{port, r.Tree};
+    server.CancelAt = r.CancelAt;
+    TBatchWalk::BatchDelete(&port);
+    server.Play();
+    std::vector<String> steps = server.Steps();
+    ASSERT_GE(steps.size(), 2u);
+    EXPECT_EQ(std::vector<String>(steps.begin() + 2, steps.end()), r.Steps);
+    EXPECT_EQ(port.InfoText, r.Box);
+    EXPECT_TRUE(server.Logged(r.LogLine)) << r.LogLine;
+  }
+  {
+    SCOPED_TRACE("deeper than the walk goes");
+    TRecordingPort port;
+    port.Dir = "/home";
+    port.HasDirRow = true;
+    port.DirRow = {"t", false, false};
+    TServer server{port, deep};
+    TBatchWalk::BatchDelete(&port);
+    server.Play();
+    // Each level entered once, none past the limit, nothing removed.
+    int cwds = 0;
+    for (const String& s : server.Steps()) cwds += s.rfind("CWD /home/t", 0) == 0;
+    EXPECT_EQ(cwds, kBatchMaxDepth + 1);
+    EXPECT_EQ(port.Log.back(), "info: Batch Delete");
+    EXPECT_EQ(port.InfoText.rfind("The batch delete stopped:\nThe tree goes deeper than 64 levels below /home/t: ", 0),
+              0u)
+        << port.InfoText;
+  }
+}
+
+TEST(BatchWalk, TheDeleteAsksFirstAndTakesALinkItself) {
+  struct {
+    const char* What;
+    bool HasRow;
+    TConnectionPort::TDirRowChoice Row;
+    bool Yes;
+    std::vector<String> Log;
+  } rows[] = {
+      {"no row", false, {}, true, {}},
+      {"declined", true, {"t", false, false}, false, {"ask: Continue?"}},
+      {"the up row", true, {"..", true, false}, true, {"ask: Continue?", "info: Come on now..."}},
+      {"a name that cannot be sent", true, {"a/b", false, false}, true,
+       {"ask: Continue?", "log: Error: Not deleted: \"a/b\": the name cannot be sent"}},
+      {"a link", true, {"l", false, true}, true,
+       {"ask: Continue?", "log: Initiating batch delete operation", "run", "DELE l", "log: Completed batch delete operation",
+        "PWD", "LIST", "listing", "end"}},
+  };
+  for (auto& r : rows) {
+    SCOPED_TRACE(r.What);
+    TRecordingPort port;
+    port.Dir = "/home";
+    port.HasDirRow = r.HasRow;
+    port.DirRow = r.Row;
+    port.Yes = r.Yes;
+    TBatchWalk::BatchDelete(&port);
+    if (port.Running) TServer{port, TreeOf({})}.Play();
+    std::vector<String> log;
+    for (const String& l : port.Log)
+      if (l.rfind("current dir", 0) != 0) log.push_back(l);
+    EXPECT_EQ(log, r.Log);
+  }
+}
+
+TEST(BatchWalk, TheUploadMakesTheFoldersThenSendsTheFiles) {
+  String root = MakeTempFolder("walkup");
+  ForceDirectories(root + "\\d\\e");
+  WriteFileBytes(root + "\\a.txt", "aaa");
+  WriteFileBytes(root + "\\d\\b.txt", "b");
+  WriteFileBytes(root + "\\d\\e\\c.txt", "");
+  const std::vector<String> start = {"MKD d", "MKD d/e", "TYPE"};
+  struct {
+    const char* What;
+    std::vector<TRefusal> Refusals;
+    String CancelAt;
+    int Presses;
+    std::vector<String> Steps;
+    String Box;
+    String LogLine;
+  } rows[] = {
+      {"in full", {}, "", 1,
+       Concat(start, Concat({"STOR a.txt -> L\\a.txt", "STOR d/b.txt -> L\\d\\b.txt", "STOR d/e/c.txt -> L\\d\\e\\c.txt"},
+                            kEnd)),
+       "", "Completed batch upload operation"},
+      // A folder that is there already is no error.
+      {"MKD 550", {{"MKD d/e", 550, "550 Exists"}}, "", 1,
+       Concat(start, Concat({"STOR a.txt -> L\\a.txt", "STOR d/b.txt -> L\\d\\b.txt", "STOR d/e/c.txt -> L\\d\\e\\c.txt"},
+                            kEnd)),
+       "", "Completed batch upload operation"},
+      {"STOR 550 and 553 skipped", {{"STOR a.txt", 550, "550 No"}, {"STOR d/e", 553, "553 Bad name"}}, "", 1,
+       Concat(start, Concat({"STOR a.txt -> L\\a.txt", "STOR d/b.txt -> L\\d\\b.txt", "STOR d/e/c.txt -> L\\d\\e\\c.txt"},
+                            Concat(kEnd, {"info: Batch Upload"}))),
+       "1 file(s) were uploaded.\n2 file(s) or folder(s) were not uploaded. The log names each of them.",
+       "Completed batch upload operation (2 files skipped)"},
+      {"MKD refused otherwise", {{"MKD d", 553, "553 Not allowed"}}, "", 1,
+       Concat({"MKD d"}, Concat(kEnd, {"info: Batch Upload"})),
+       "The batch upload stopped:\n553 Not allowed\n\n0 file(s) were uploaded.",
+       "Batch upload stopped: 0 of 3 files uploaded, 0 skipped"},
+      {"cancel at a MKD", {}, "MKD d", 1, Concat({"MKD d"}, Concat(kEnd, {"info: Batch Upload"})),
+       "The batch upload was cancelled.\n\n0 file(s) were uploaded.",
+       "Batch upload cancelled: 0 of 3 files uploaded, 0 skipped"},
+      // The file moving stops at its next block; the server may hold part of it.
+      {"cancel at a file", {}, "STOR d/b.txt", 1,
+       Concat(start, Concat({"STOR a.txt -> L\\a.txt", "STOR d/b.txt -> L\\d\\b.txt"},
+                            Concat(kEnd, {"info: Batch Upload"}))),
+       "The batch upload was cancelled.\n\n1 file(s) were uploaded.\nThe file d/b.txt is incomplete.",
+       "Incomplete file: d/b.txt"},
+      // A second press before any byte moved closes the connections.
+      {"cancel twice at a file", {}, "STOR a.txt", 2, Concat(start, {"STOR a.txt -> L\\a.txt", "abort request", "aborted"}),
+       "", "Initiating batch upload operation"},
+  };
+  for (auto& r : rows) {
+    SCOPED_TRACE(r.What);
+    TRecordingPort port;
+    port.Dir = "/home";
+    TServer server{port, TreeOf({}), r.Refusals};
+    server.Local = root;
+    server.CancelAt = r.CancelAt;
+    server.Presses = r.Presses;
+    TBatchWalk::BatchUpload(&port, root);
+    server.Play();
+    std::vector<String> steps = server.Steps();
+    ASSERT_GE(steps.size(), 2u);
+    EXPECT_EQ(std::vector<String>(steps.begin() + 2, steps.end()), r.Steps);
+    EXPECT_EQ(port.InfoText, r.Box);
+    EXPECT_TRUE(server.Logged(r.LogLine)) << r.LogLine;
+  }
+  // The panel counts the file on its way.
+  TRecordingPort port;
+  port.Dir = "/home";
+  TBatchWalk::BatchUpload(&port, root);
+  TServer{port, TreeOf({})}.Play();
+  EXPECT_NE(std::find(port.Log.begin(), port.Log.end(), "panel: up d/e/c.txt at 0    (file 3 of 3)"), port.Log.end());
+}
+
+TEST(BatchWalk, CancelAtTheDownloadsFileOrListingEndsItWithItsBox) {
+  auto tree = TreeOf({{"/home", Rows({"t"}, {"a"})}, {"/home/t", Rows({}, {"b"})}});
+  struct {
+    const char* What;
+    String CancelAt;
+    std::vector<String> Steps;
+    String Box;
+  } rows[] = {
+      {"at a file", "RETR a",
+       {"CWD /home", "PWD", "LIST", "listing with rows", "TYPE", "SIZE a", "RETR a -> L\\a", "CWD /home", "PWD", "LIST",
+        "listing", "end", "local files changed", "info: Batch Download"},
+       "The batch download was cancelled.\n\n0 file(s) and 0 folder(s) were downloaded."},
+      {"at its SIZE", "SIZE a",
+       {"CWD /home", "PWD", "LIST", "listing with rows", "TYPE", "SIZE a", "CWD /home", "PWD", "LIST", "listing",
+        "end", "local files changed", "info: Batch Download"},
+       "The batch download was cancelled.\n\n0 file(s) and 0 folder(s) were downloaded."},
+      // The TYPE before the files is answered first.
+      {"at a listing", "LIST",
+       {"CWD /home", "PWD", "LIST", "listing with rows", "TYPE", "CWD /home", "PWD", "LIST", "listing", "end",
+        "local files changed", "info: Batch Download"},
+       "The batch download was cancelled.\n\n0 file(s) and 0 folder(s) were downloaded."},
+  };
+  for (auto& r : rows) {
+    SCOPED_TRACE(r.What);
+    TRecordingPort port;
+    port.Dir = "/home";
+    port.Folder = MakeTempFolder("walkcancel");
+    TServer server{port, tree};
+    server.Local = port.Folder;
+    server.CancelAt = r.CancelAt;
+    TBatchWalk::BatchDownload(&port);
+    server.Play();
+    std::vector<String> steps = server.Steps();
+    ASSERT_GE(steps.size(), 2u);
+    EXPECT_EQ(std::vector<String>(steps.begin() + 2, steps.end()), r.Steps);
+    EXPECT_EQ(port.InfoText, r.Box);
+  }
+}
+
+TEST(BatchWalk, ATimeOutTellsHowFarTheRunCame) {
+  TRecordingPort port;
+  port.Dir = "/home";
+  port.HasDirRow = true;
+  port.DirRow = {"t", false, false};
+  TBatchWalk::BatchDelete(&port);
+  ASSERT_NE(port.Running, nullptr);
+  String text, caption;
+  port.Running->TimedOut(text, caption);
+  EXPECT_EQ(caption, "Batch Delete");
+  EXPECT_EQ(text, "The batch delete stopped at /home/t:\nThe connection timed out.\n\n0 file(s) were deleted and 0 "
+                  "folder(s) removed.");
+  // Only once; a Cancel then leaves it alone.
+  String again;
+  port.Running->TimedOut(again, caption);
+  EXPECT_EQ(again, "");
+  EXPECT_TRUE(port.Running->Cancel());
+  EXPECT_EQ(port.Panel[TConnectionPort::plSizeSpeed], "");
+}
