@@ -6,9 +6,10 @@
 // pattern: CanStartCommand, BeginBusy, Ftp1's request-done event set to the
 // operation's continuation, one request at a time, and an end in EndBusy
 // (or RequestFailed / RequestAborted). The operations in files of their own
-// (the session, the command queue, raw and directory commands) ask the
-// window through TConnectionPort, which it implements; it holds the current
-// one and hands it Ftp1's request ends (OperationRequestDone).
+// (the session, the command queue, raw and directory commands, the
+// transfers) ask the window through TConnectionPort, which it implements;
+// it holds the current one and hands it Ftp1's request ends
+// (OperationRequestDone).
 //
 // Listings are parsed away from the window's thread (TListingJob) and the
 // lists filled in slices between messages, so that a folder of many entries

@@ -199,20 +199,27 @@ bool TTransferRun::TransferStep(TFtpRequest request) {
   }
 }
 
-void TTransferRun::Fail() {
+void TTransferRun::DropState() {
   UploadList.clear();
   DownloadList.clear();
   ResumeOffset = 0;
   RawStorPending = false;
+}
+
+void TTransferRun::Fail() {
+  DropState();
   port_->RequestFailed(port_->ClientError());
 }
 
-void TTransferRun::Aborted() {
-  UploadList.clear();
-  DownloadList.clear();
-  ResumeOffset = 0;
-  RawStorPending = false;
-  port_->RequestAborted();
+void TTransferRun::OtherStep(TFtpRequest request) {
+  if (request == ftpConnectAsync) {
+    port_->SendRequest(ftpPwdAsync);
+  } else if (request == ftpRqAbort) {
+    DropState();
+    port_->RequestAborted();
+  } else {
+    port_->ListingStep(request);
+  }
 }
 
 void TTransferRun::SetFile(const String& remote, const String& local) {
@@ -303,14 +310,8 @@ void TTransferRun::UploadRequestDone(TFtpRequest request, WORD error) {
       }
       break;
     }
-    case ftpConnectAsync:
-      port_->SendRequest(ftpPwdAsync);
-      break;
-    case ftpRqAbort:
-      Aborted();
-      break;
     default:
-      port_->ListingStep(request);
+      OtherStep(request);
       break;
   }
 }
@@ -486,14 +487,8 @@ void TTransferRun::DownloadRequestDone(TFtpRequest request, WORD error) {
         port_->EndOperation();
       break;
     }
-    case ftpConnectAsync:
-      port_->SendRequest(ftpPwdAsync);
-      break;
-    case ftpRqAbort:
-      Aborted();
-      break;
     default:
-      port_->ListingStep(request);
+      OtherStep(request);
       break;
   }
 }
@@ -548,10 +543,7 @@ void TTransferRun::CancelTransfer() {
 void TTransferRun::EndCancelledTransfer(bool upload) {
   port_->SetTransferring(false);
   port_->StopTransferTimer();
-  UploadList.clear();
-  DownloadList.clear();
-  ResumeOffset = 0;
-  RawStorPending = false;
+  DropState();
   port_->SetCancelAtNextBlock(false);
   port_->ShowTransferCancelled(false);
   if (upload) {

@@ -98,10 +98,12 @@ class TTransferRun : public TConnectionOperation {
   // The request moves or prepares the file (an error of it after a cancel
   // is the cancel's end).
   static bool TransferStep(TFtpRequest request);
-  // The end of a failed or aborted request: the run's state goes, the window
-  // tells.
+  // The queues and the resume's offset go at every end but the full one.
+  void DropState();
+  // A request failed: the window tells.
   void Fail();
-  void Aborted();
+  // The steps after the files (the listing) and the abort's end.
+  void OtherStep(TFtpRequest request);
   // The file prepared: the remote name and the local path.
   void SetFile(const String& remote, const String& local);
   // The panel at the start of the file, the bytes at offset done.

@@ -29,6 +29,12 @@ class TransferRun : public ::testing::Test {
     port.Folder = folder;
   }
 
+  // A port as new, in the folder.
+  void Fresh() {
+    port = TRecordingPort();
+    port.Folder = folder;
+  }
+
   // Starts a run of the kind as the window's entry points do.
   std::shared_ptr<TTransferRun> Start(TKind kind) {
     switch (kind) {
@@ -102,8 +108,7 @@ TEST_F(TransferRun, EachKindRunsItsRequestsInOrder) {
   };
   for (auto& r : rows) {
     SCOPED_TRACE(r.What);
-    port = TRecordingPort();
-    port.Folder = folder;
+    Fresh();
     port.SizeReply = r.Kind == TKind::ResumeUpload ? 4 : 10;
     std::shared_ptr<TTransferRun> run = Start(r.Kind);
     ASSERT_NE(run, nullptr);
@@ -161,8 +166,7 @@ TEST_F(TransferRun, ErrorsAndRefusalsOnTheWay) {
   };
   for (auto& r : rows) {
     SCOPED_TRACE(r.What);
-    port = TRecordingPort();
-    port.Folder = folder;
+    Fresh();
     port.Connected = r.Connected;
     port.SizeReply = 10;
     std::shared_ptr<TTransferRun> run = Start(r.Kind);
@@ -191,7 +195,7 @@ TEST_F(TransferRun, MissingFilesAndTheStartersChecks) {
 
   // Gone between the start and its turn: only the listing is left, and
   // Cancel is the window's abort then.
-  port = TRecordingPort();
+  Fresh();
   WriteFileBytes(f + "late.txt", "late");
   run = TTransferRun::UploadFiles(&port, {f + "late.txt"});
   ASSERT_NE(run, nullptr);
@@ -240,8 +244,7 @@ TEST_F(TransferRun, MissingFilesAndTheStartersChecks) {
   };
   for (auto& r : rows) {
     SCOPED_TRACE(r.What);
-    port = TRecordingPort();
-    port.Folder = folder;
+    Fresh();
     std::shared_ptr<TTransferRun> made = r.Start();
     EXPECT_EQ(made != nullptr, r.Made);
     EXPECT_EQ(port.Log, r.Log);
@@ -265,8 +268,7 @@ TEST_F(TransferRun, NothingToResumeKeepsTheFileArmed) {
   };
   for (auto& r : rows) {
     SCOPED_TRACE(r.What);
-    port = TRecordingPort();
-    port.Folder = folder;
+    Fresh();
     port.SizeReply = r.SizeReply;
     std::shared_ptr<TTransferRun> run = Start(r.Kind);
     ASSERT_NE(run, nullptr);
@@ -297,8 +299,7 @@ TEST_F(TransferRun, TheReplaceAnswersDecideWhichFilesCome) {
   };
   for (auto& r : rows) {
     SCOPED_TRACE(r.What);
-    port = TRecordingPort();
-    port.Folder = folder;
+    Fresh();
     port.ReplaceAnswers = r.Answers;
     std::shared_ptr<TTransferRun> run = Start(r.Kind);
     ASSERT_NE(run, nullptr);
@@ -356,8 +357,7 @@ TEST_F(TransferRun, CancelBeforeWhileAndAfterTheDataMoves) {
   };
   for (auto& r : rows) {
     SCOPED_TRACE(r.What);
-    port = TRecordingPort();
-    port.Folder = folder;
+    Fresh();
     port.SizeReply = 10;
     std::shared_ptr<TTransferRun> run = Start(r.Kind);
     ASSERT_NE(run, nullptr);
