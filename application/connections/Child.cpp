@@ -15,6 +15,7 @@
 #include "Listingjob.h"
 #include "Rawcommand.h"
 #include "Session.h"
+#include "Transfer.h"
 #include "Replacequestion.h"
 #include "Userpass.h"
 #include "classlib/Dialogs.h"
@@ -136,14 +137,11 @@ TFormMdi::TFormMdi(TComponent* owner, TConnectionHost* host) : TForm(owner), hos
   for (TWSocket* s : {Ftp1->CommandSocket(), Ftp1->TransferSocket()})
     s->SetComponentOptions(s->ComponentOptions() + wsoNoReceiveLoop);
   ListingLines.reset(new TStringList);
-  DownloadList.reset(new TStringList);
-  UploadList.reset(new TStringList);
   DroppedFiles.reset(new TStringList);
   LogLines.reset(new TStringList);
   LogWinsockInfo();
   ServerType = 0;
   ProfilesPath = host_ ? host_->ProfileFile() : String();
-  ResumeOffset = 0;
   CancelRequested = UploadAfterListing = ConnectionLost = false;
   ListingFile = MakeListingFileName();
   RemoteFiles->SetHeaderSortColumn(0);
@@ -346,7 +344,6 @@ void TFormMdi::LoginListed() {
 void TFormMdi::AbortConnection() { Ftp1->AbortAsync(); }
 
 void TFormMdi::ConnectionAborted() {
-  ResumeOffset = 0;
   Transferring = false;
   AddLog("Connection Aborted!");
   ResetTransferPanel();
@@ -369,7 +366,6 @@ void TFormMdi::ConnectFailed(const String& message) {
       host->InfoBox("The socket timed out waiting for a response from the server.", "Connect Time out");
   } else {
     AddLog("Error: " + message);
-    ResumeOffset = 0;
   }
   ReconB->SetEnabled(true);
 }
@@ -532,13 +528,11 @@ void TFormMdi::Ftp1StateChange(TObject*) {
     case ftpAbort:
       EndListingTap();
       AddLog("Command/Connection Aborted!");
-      ResumeOffset = 0;
       SetStatus(1, "");
       SetStatus(2, "");
       break;
     case ftpInternalAbort:
       AddLog("Client command aborted!");
-      ResumeOffset = 0;
       SetStatus(1, "");
       SetStatus(2, "");
       break;
@@ -679,14 +673,10 @@ bool TFormMdi::ServerSaid426() const {
 void TFormMdi::ClearOperation() {
   Timer1->SetEnabled(false);
   CancelB->OnClick = {this, &TFormMdi::CancelBClick};
-  UploadList->Clear();
-  DownloadList->Clear();
-  downloadSizes_.clear();
   operation_.reset();
   rowsToOperation_ = false;
   Transferring = false;
   CancelRequested = false;
-  cancelled_ = false;
 }
 
 void TFormMdi::RequestFailed(const String& message) {
@@ -694,7 +684,6 @@ void TFormMdi::RequestFailed(const String& message) {
   Ftp1->OnRequestDone = {this, &TFormMdi::Ftp1RequestDone};
   ClearOperation();
   ResetTransferPanel();
-  ResumeOffset = 0;
   // Only the server's 426 is a time-out; this side's failures (a local
   // file, a cancel) are told as they are.
   if (ServerSaid426()) {
@@ -706,18 +695,12 @@ void TFormMdi::RequestFailed(const String& message) {
 }
 
 void TFormMdi::RequestAborted() {
-  ResumeOffset = 0;
   AddLog("Connection Aborted!");
   ClearOperation();
   ResetTransferPanel();
   EndBusy();
   TimeOut->Tag = 0;
   TimeOut->SetEnabled(false);
-}
-
-void TFormMdi::ResetTransferPanel() {
-  Prog1->SetPosition(0);
-  for (TLabel* l : {SizeSpeed, TransferFile, AsFile, Timer, Percent}) l->SetCaption("");
 }
 
 void TFormMdi::RememberCurrentDir() {
@@ -1308,48 +1291,6 @@ void TFormMdi::SendRequest(TFtpRequest request, const String& argument, const St
   }
 }
 
-void TFormMdi::SetTransferSize(int64_t size, bool known) {
-  if (size >= 0) TransferSize = size;
-  sizeKnown_ = known;
-}
-
-void TFormMdi::ShowTransferStart(bool upload, const String& remote, const String& local, int64_t position,
-                                 const String& count) {
-  String there = CurrentDir + "/" + remote;
-  if (upload)
-    ShowTransferStart("Uploading: " + PanelPath(local), "As File: " + there + count, position);
-  else
-    ShowTransferStart("Downloading: " + there, "As File: " + PanelPath(local) + count, position);
-}
-
-void TFormMdi::StopTransferTimer() {
-  Timer1->SetEnabled(false);
-  Timer1->Tag = 1;
-}
-
-void TFormMdi::ShowTransferCancelled(bool clear) {
-  if (clear) {
-    Timer1->SetEnabled(false);
-    Prog1->SetPosition(0);
-    for (TLabel* l : {TransferFile, AsFile, Timer, Percent}) l->SetCaption("");
-  }
-  SizeSpeed->SetCaption("Transfer Cancelled");
-}
-
-void TFormMdi::SetPanelText(TPanelLine line, const String& text) {
-  switch (line) {
-    case plFile:
-      TransferFile->SetCaption(text);
-      break;
-    case plTarget:
-      AsFile->SetCaption(text);
-      break;
-    case plSizeSpeed:
-      SizeSpeed->SetCaption(text);
-      break;
-  }
-}
-
 TDirParserKind TFormMdi::ParserKind() { return ConnectionParserKind(ServerType); }
 
 void TFormMdi::TakeListing(bool withRows) {
@@ -1375,6 +1316,14 @@ void TFormMdi::LocalFilesChanged() {
   if (host_) host_->LocalFilesChanged();
 }
 
+std::vector<TConnectionPort::TSelectedFile> TFormMdi::SelectedFiles() {
+  std::vector<TSelectedFile> rows;
+  for (TListItem* it = RemoteFiles->GetNextItem(nullptr, sdAll, {isSelected}); it;
+       it = RemoteFiles->GetNextItem(it, sdAll, {isSelected}))
+    rows.push_back({RowName(it), ListedSize(it->SubItems()->Count() > 0 ? it->SubItems()->Get(0) : String())});
+  return rows;
+}
+
 std::vector<String> TFormMdi::SelectedFileNames() {
   std::vector<String> names;
   for (TListItem* it = RemoteFiles->GetNextItem(nullptr, sdAll, {isSelected}); it;
@@ -1382,6 +1331,24 @@ std::vector<String> TFormMdi::SelectedFileNames() {
     names.push_back(RowName(it));
   return names;
 }
+
+// ---------------------------------------------------------------- transfers
+
+void TFormMdi::KeepTransfer(std::shared_ptr<TTransferRun> run) {
+  if (run) transfer_ = std::move(run);
+}
+
+void TFormMdi::UploadFiles(const TStrings* paths) {
+  std::vector<String> list;
+  for (int i = 0; paths && i < paths->Count(); ++i) list.push_back(paths->Get(i));
+  KeepTransfer(TTransferRun::UploadFiles(Port(), list));
+}
+
+void TFormMdi::DownloadSelected() { KeepTransfer(TTransferRun::DownloadSelected(Port())); }
+
+void TFormMdi::ResumeUpload(const String& localPath) { KeepTransfer(TTransferRun::ResumeUpload(Port(), localPath)); }
+
+void TFormMdi::ResumeDownload() { KeepTransfer(TTransferRun::ResumeDownload(Port())); }
 
 // ---------------------------------------------------------------- raw commands
 
@@ -1394,18 +1361,9 @@ bool NeedsDataConnection(const String& line) {
   return false;
 }
 
-bool TFormMdi::StartRawCommand() {
-  if (!CanStartCommand()) return false;
-  BeginBusy();
-  RawStorPending = false;
-  Ftp1->OnRequestDone = {this, &TFormMdi::RawCommandRequestDone};
-  return true;
-}
-
 void TFormMdi::SendRaw(TFtpRequest request, const String& argument) {
   if (!CanStartCommand()) return;
   BeginBusy();
-  RawStorPending = false;
   StartOperation(std::make_shared<TRawCommand>(Port(), request, argument));
 }
 
@@ -1458,6 +1416,10 @@ void TFormMdi::SendRawListing(bool names) {
 void TFormMdi::SendLIST() { SendRawListing(false); }
 
 void TFormMdi::SendNLST() { SendRawListing(true); }
+
+void TFormMdi::SendSTOR(const String& name) { KeepTransfer(TTransferRun::SendSTOR(Port(), name)); }
+
+void TFormMdi::SendRETR(const String& name) { KeepTransfer(TTransferRun::SendRETR(Port(), name)); }
 
 void TFormMdi::SendSIZE(const String& name) {
   if (name.empty()) return;
@@ -1526,13 +1488,7 @@ void TFormMdi::RemoteFilesDragDrop(TObject*, TObject* source, int, int) {
   }
 }
 
-void TFormMdi::UploadDroppedFiles(const TStrings* files) {
-  // A running operation keeps its queue.
-  if (!CanStartCommand()) return;
-  UploadList->Clear();
-  if (files) UploadList->AddStrings(files);
-  UploadFiles();
-}
+void TFormMdi::UploadDroppedFiles(const TStrings* files) { UploadFiles(files); }
 
 void TFormMdi::BatchUploadDropped(const String& folder) {
   if (!folder.empty()) BatchUpload(folder);

@@ -6,9 +6,9 @@
 // pattern: CanStartCommand, BeginBusy, Ftp1's request-done event set to the
 // operation's continuation, one request at a time, and an end in EndBusy
 // (or RequestFailed / RequestAborted). The operations in files of their own
-// (the session, the command queue, raw and directory commands, the batch
-// walk) ask the window through TConnectionPort, which it implements; it
-// holds the current one and hands it Ftp1's request ends
+// (the session, the command queue, raw and directory commands, the
+// transfers, the batch walk) ask the window through TConnectionPort, which
+// it implements; it holds the current one and hands it Ftp1's request ends
 // (OperationRequestDone).
 //
 // Listings are parsed away from the window's thread (TListingJob) and the
@@ -30,6 +30,7 @@
 #include "application/connections/Parser2.h"
 #include "application/connections/Replacequestion.h"
 #include "application/connections/Session.h"
+#include "application/connections/Transfer.h"
 #include "application/frame/Connectionhost.h"
 #include "classlib/Buttons.h"
 #include "classlib/Comctrls.h"
@@ -98,10 +99,6 @@ class TFormMdi : public TForm, public TConnectionWindow, private TConnectionPort
   TOwned<TStringList> ListingLines;
   String CurrentDir;
   TOwned<TStringList> LogLines;
-  TOwned<TStringList> UploadList;
-  TOwned<TStringList> DownloadList;
-  String ResumeFile;
-  int64_t ResumeOffset = 0;
   int64_t TransferSize = 0;
   int64_t TransferDone = 0;
   bool Transferring = false;
@@ -112,7 +109,6 @@ class TFormMdi : public TForm, public TConnectionWindow, private TConnectionPort
   bool KeepAliveOn = false;
   bool ConnectionLost = false;
   bool UploadAfterListing = false;
-  bool RawStorPending = false;
 
   // ---- the main window's view of it
   TCustomForm* Window() override { return this; }
@@ -121,8 +117,8 @@ class TFormMdi : public TForm, public TConnectionWindow, private TConnectionPort
   int SelectedFileCount() override;
   void SetProfileName(const String& name) override { ProfileName = name; }
   void Connect() override;
+  // The transfers (TTransferRun) start through the port.
   void DownloadSelected() override;
-  // UploadList := paths, then UploadFiles.
   void UploadFiles(const TStrings* paths) override;
   String CurrentDirectory() override { return CurrentDir; }
   String SelectedDirName() override;
@@ -136,10 +132,11 @@ class TFormMdi : public TForm, public TConnectionWindow, private TConnectionPort
   void RenameSelectedFile() override;
   void RefreshRemote() override;
   void ShowDirInfo() override;
-  // ResumeFile := localPath, then ResumeUpload.
   void ResumeUpload(const String& localPath) override;
-  void ResumeUpload();
   void ResumeDownload() override;
+  // The transfer run made last (it stays after its end, until the next):
+  // its queues and its resume.
+  TTransferRun* Transfer() const { return transfer_.get(); }
   // The batch walks (TBatchWalk): each asks first, and ends back in the
   // directory it started in, with its listing.
   void BatchUpload(const String& localFolder) override;
@@ -205,45 +202,18 @@ class TFormMdi : public TForm, public TConnectionWindow, private TConnectionPort
   void ConnectFailed(const String& message) override;
   bool AskRelogin() override;
   void LogWinsockInfo();
-  void UploadFiles();
-  // The next file of the queue, the panel and the client set for it; false
-  // when none is left.
-  bool PrepareNextUpload();
-  bool PrepareNextDownload();
-  void PrepareResumeUpload();
-  // False when the remote name gives no local path (logged).
-  bool PrepareResumeDownload();
-  // The remote size is known (or not): resumes, or tells there is nothing
-  // to resume.
-  void ResumeDownloadSized();
-  // A resume is asked for in ASCII mode: refused with a box.
-  bool RefuseAsciiResume();
   // Sends NOOP (when send is set and the keep-alive is on); the idle count
   // starts again in every case.
   void SendKeepAlive(bool send);
-  void ShowUploadStart(int64_t position);
-  void ShowDownloadStart(int64_t position);
-  // The steps every download shares. The SIZE of the file answered (error
-  // 0) or refused: the total is the reply's, or the listing's size (none:
-  // unknown). False when a cancel came meanwhile and ended the chain.
-  bool TakeDownloadSize(WORD error);
-  // The RETR of the file prepared, the panel showing it.
-  void StartDownload();
   void ShowTransferProgress();
-  void CancelTransfer(TObject* sender);
   // The size of the current file is known (SIZE, the file itself, or the
   // listing's row).
   bool TransferSizeKnown() const { return sizeKnown_; }
 
   // ---- continuations and handlers
   void Ftp1RequestDone(TObject* sender, TFtpRequest request, WORD error);
-  void UploadRequestDone(TObject* sender, TFtpRequest request, WORD error);
-  void DownloadRequestDone(TObject* sender, TFtpRequest request, WORD error);
-  void ResumeUploadRequestDone(TObject* sender, TFtpRequest request, WORD error);
-  void ResumeDownloadRequestDone(TObject* sender, TFtpRequest request, WORD error);
   // The current operation's request ends.
   void OperationRequestDone(TObject* sender, TFtpRequest request, WORD error);
-  void RawCommandRequestDone(TObject* sender, TFtpRequest request, WORD error);
   void Ftp1Display(TObject* sender, String& message);
   void Ftp1Command(TObject* sender, String& command);
   void Ftp1Response(TObject* sender);
@@ -278,8 +248,7 @@ class TFormMdi : public TForm, public TConnectionWindow, private TConnectionPort
   // The files of a drop on a folder row, copied at the drop: uploaded once
   // that folder is listed (UploadAfterListing).
   TOwned<TStringList> DroppedFiles;
-  // UploadList := files (the old content always replaced), then as
-  // UploadFiles. Nothing changes when no command can start.
+  // As UploadFiles. Nothing changes when no command can start.
   void UploadDroppedFiles(const TStrings* files);
   // BatchUpload of the folder dragged from the local tree.
   void BatchUploadDropped(const String& folder);
@@ -320,9 +289,6 @@ class TFormMdi : public TForm, public TConnectionWindow, private TConnectionPort
   // The panel at the start of a file: what goes where, and the bytes done
   // (a resume's offset).
   void ShowTransferStart(const String& from, const String& to, int64_t position);
-  // Ends a cancelled transfer's chain: nothing more starts; an upload still
-  // reads the directory again.
-  void EndCancelledTransfer(bool upload);
   void StartTransferType();
   // The window's boxes: the idle count stands still while one is open.
   void InfoBox(const String& text, const String& caption) override;
@@ -367,6 +333,11 @@ class TFormMdi : public TForm, public TConnectionWindow, private TConnectionPort
   void RunOperation(std::shared_ptr<TConnectionOperation> op) override;
   // ---- the batch walk
   bool SelectedDirRow(TDirRowChoice& row) override;
+  // ---- the transfers' part of the port
+  std::vector<TSelectedFile> SelectedFiles() override;
+  bool AsciiMode() override { return ComboMode->ItemIndex() != 0; }
+  // A transfer made by a starter becomes the one kept (nullptr: none made).
+  void KeepTransfer(std::shared_ptr<TTransferRun> run);
   TConnectionPort* Port() { return this; }
   // Makes op the current operation and starts it (the window is busy).
   void StartOperation(std::shared_ptr<TConnectionOperation> op);
@@ -383,15 +354,11 @@ class TFormMdi : public TForm, public TConnectionWindow, private TConnectionPort
   // A flush of the log and status texts, posted or timed.
   void ScheduleFlush();
   // ---- raw commands
-  // Starts a raw command: false when none may start now.
-  bool StartRawCommand();
   // Starts a raw command of the request (see TRawCommand).
   void SendRaw(TFtpRequest request, const String& argument);
   // Sends a command line through the quote request.
   void SendRawLine(const String& line);
   void SendRawListing(bool names);
-  // The local folder of a raw transfer ("" after telling there is none).
-  String RawTransferFolder();
 
   // The directory a row of the folder list changes into, as its double
   // click does: a link's target (its name when it has none).
@@ -414,18 +381,11 @@ class TFormMdi : public TForm, public TConnectionWindow, private TConnectionPort
   std::shared_ptr<TConnectionOperation> operation_;
   // A 500 reply came: a close by the server now means the connection was lost.
   bool saw500_ = false;
-  // The user cancelled the running transfer: no further file of it starts.
-  bool cancelled_ = false;
   bool sizeKnown_ = false;
   // The last reply line received, to tell the server's 426 from ours.
   String lastReply_;
-  // The download's folder and the listing's size of each queued name
-  // (-1: none), in step with DownloadList.
-  String downloadFolder_;
   TReplaceQuestion replaceQuestion_;
-  bool severalDownloads_ = false;
-  std::deque<int64_t> downloadSizes_;
-  int64_t listingSize_ = -1;
+  std::shared_ptr<TTransferRun> transfer_;
   bool closing_ = false;
   bool selectionPosted_ = false;
   std::vector<String> pendingLog_;

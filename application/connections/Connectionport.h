@@ -103,6 +103,18 @@ class TConnectionPort {
   // The names of the selected rows of the file list, in the list's order.
   virtual std::vector<String> SelectedFileNames() = 0;
 
+  // ---- the transfers
+  // A selected row of the file list: its name and the size it shows (-1:
+  // none).
+  struct TSelectedFile {
+    String Name;
+    int64_t Size = -1;
+  };
+  // The selected rows of the file list, in the list's order.
+  virtual std::vector<TSelectedFile> SelectedFiles() = 0;
+  // The window's transfer mode is ASCII (else binary).
+  virtual bool AsciiMode() = 0;
+
   // ---- starts
   // A command may start now: the client idle and connected. Otherwise the
   // user is told (or the login starts) and the command is dropped.

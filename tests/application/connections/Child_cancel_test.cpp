@@ -137,6 +137,8 @@ TEST_P(ChildCancel, EndsIdleOnTheSameConnectionAtEveryMoment) {
     ASSERT_TRUE(ClickButton(child->CancelB));
     const char* shown = over ? "" : kind.batch && r.moment == mStart ? "Cancelling..." : "Transfer Cancelled";
     EXPECT_EQ(child->SizeSpeed->Caption(), shown);
+    // The panel's other texts go with the cancel (the percentage as well).
+    if (*shown) EXPECT_EQ(child->Percent->Caption(), "");
     if (r.moment == mMidFile) SaveScreenshot(frame->Handle(), "midfile");
     server_->Release();
     ASSERT_TRUE(WaitIdle(child)) << ::testing::PrintToString(Sent());
@@ -163,6 +165,7 @@ TEST_P(ChildCancel, EndsIdleOnTheSameConnectionAtEveryMoment) {
     } else {
       EXPECT_EQ(child->SizeSpeed->Caption(), shown);
     }
+    EXPECT_EQ(child->Percent->Caption(), "");
     // The second file never starts; the first moved up to the moment.
     bool whole = r.moment >= mLastByte;
     EXPECT_EQ(SentCount(transfer + " " + second), 0) << ::testing::PrintToString(sent);

@@ -138,7 +138,7 @@ TEST_F(ChildRaw, EachCommandSendsItsBytesAndEndsIdle) {
     EXPECT_TRUE(child->Connected());
     EXPECT_FALSE(child->Busy());
     EXPECT_FALSE(child->Transferring);
-    EXPECT_FALSE(child->RawStorPending);
+    EXPECT_FALSE(child->Transfer() && child->Transfer()->RawStorPending);
   }
   EXPECT_EQ(server_->Stored()["up.txt"], "uploaded by STOR");
   EXPECT_EQ(ReadFileBytes(local + "\\a.bin"), "abcde");
@@ -315,7 +315,7 @@ TEST_F(ChildRaw, CancelledRawTransfersKeepTheConnection) {
     EXPECT_EQ(Sent(), r.sent);
     EXPECT_TRUE(child->Connected());
     EXPECT_FALSE(child->Transferring);
-    EXPECT_FALSE(child->RawStorPending);
+    EXPECT_FALSE(child->Transfer() && child->Transfer()->RawStorPending);
     EXPECT_FALSE(child->Timer1->Enabled());
   }
   EXPECT_LT(FileSizeOf(local + "\\big.bin"), 400000);

@@ -961,8 +961,9 @@ TEST_F(ChildRemote, ResumeSendsOrFetchesOnlyTheMissingBytes) {
     }
     ASSERT_TRUE(WaitIdle(child));
     EXPECT_EQ(Sent(), r.Sent);
-    EXPECT_EQ(child->ResumeOffset, 0);
-    EXPECT_EQ(child->ResumeFile.empty(), r.Resumed);
+    ASSERT_NE(child->Transfer(), nullptr);
+    EXPECT_EQ(child->Transfer()->ResumeOffset, 0);
+    EXPECT_EQ(child->Transfer()->ResumeFile.empty(), r.Resumed);
     if (!r.Resumed) EXPECT_EQ(LogLinesStarting(child, "Nothing to resume").size(), 1u);
     if (r.Upload && r.Resumed) EXPECT_TRUE(server_->Stored()["r.bin"] == bytes.substr(1000));
     if (!r.Upload) EXPECT_TRUE(ReadFileBytes(path) == bytes.substr(0, static_cast<size_t>(std::max(r.Remote, r.Local))));

@@ -564,7 +564,8 @@ TEST_F(ChildTest, DownloadWithoutSizeAndARefusedRetr) {
     EXPECT_EQ(LogLinesStarting(child, "Error: "), r.errors);
     EXPECT_TRUE(host.Boxes.empty());
     EXPECT_TRUE(child->Connected());
-    EXPECT_EQ(child->DownloadList->Count(), 0);
+    ASSERT_NE(child->Transfer(), nullptr);
+    EXPECT_TRUE(child->Transfer()->DownloadList.empty());
     CloseChildren();
   }
 }
@@ -627,7 +628,8 @@ TEST_F(ChildTest, ADownloadAsksBeforeReplacingALocalFile) {
     EXPECT_EQ(log, r.log);
     EXPECT_TRUE(child->Connected());
     EXPECT_FALSE(child->Busy());
-    EXPECT_EQ(child->DownloadList->Count(), 0);
+    ASSERT_NE(child->Transfer(), nullptr);
+    EXPECT_TRUE(child->Transfer()->DownloadList.empty());
     CloseChildren();
   }
 }
@@ -812,7 +814,8 @@ TEST_F(ChildTest, ACancelAfterTheLastByteStartsNoFurtherFile) {
   EXPECT_FALSE(FileExists(local + "\\b.bin"));
   EXPECT_TRUE(child->Connected());
   EXPECT_TRUE(host.Boxes.empty());
-  EXPECT_EQ(child->DownloadList->Count(), 0);
+  ASSERT_NE(child->Transfer(), nullptr);
+  EXPECT_TRUE(child->Transfer()->DownloadList.empty());
   EXPECT_TRUE(LogLinesStarting(child, "Error: ").empty());
 }
 
@@ -844,7 +847,8 @@ TEST_F(ChildTest, CancelledUploadEndsWithPwdAndList) {
             (std::vector<String>{"TYPE I", "PASV", "STOR large.bin", "PWD", "PASV", "LIST"}));
   EXPECT_TRUE(child->Connected());
   EXPECT_TRUE(host.Boxes.empty());
-  EXPECT_EQ(child->UploadList->Count(), 0);
+  ASSERT_NE(child->Transfer(), nullptr);
+  EXPECT_TRUE(child->Transfer()->UploadList.empty());
 }
 
 // ---------------------------------------------------------------- uploads

@@ -80,6 +80,8 @@ class TRecordingPort : public TConnectionPort {
   void TakeListing(bool withRows) override { Log.push_back(withRows ? "listing with rows" : "listing"); }
   void ClearListItems() override { Log.push_back("clear items"); }
   void RequestAborted() override { Log.push_back("aborted"); }
+  std::vector<TSelectedFile> SelectedFiles() override { return SelectedRows; }
+  bool AsciiMode() override { return Ascii; }
   bool CanStartCommand() override { return CanStart; }
   // The operation runs at once (RunOperation), as the window starts it.
   void RunOperation(std::shared_ptr<TConnectionOperation> op) override {
@@ -103,7 +105,10 @@ class TRecordingPort : public TConnectionPort {
   }
   TReplaceAnswer AskReplaceLocal(const String& path, bool several) override {
     Log.push_back("replace? " + path);
-    return Replace;
+    if (ReplaceAnswers.empty()) return Replace;
+    TReplaceAnswer answer = ReplaceAnswers.front();
+    ReplaceAnswers.pop_front();
+    return answer;
   }
   String LocalFolder() override { return Folder; }
   void LocalFilesChanged() override { Log.push_back("local files changed"); }
@@ -139,6 +144,8 @@ class TRecordingPort : public TConnectionPort {
   bool Yes = true;
   bool Relogin = false;
   TReplaceAnswer Replace = raReplace;
+  // The answers to the replace question, front first; then Replace.
+  std::deque<TReplaceAnswer> ReplaceAnswers;
   String Folder;
   std::vector<String> Selected;
   int64_t SizeReply = 0;
@@ -147,6 +154,8 @@ class TRecordingPort : public TConnectionPort {
   int64_t Size = 0;
   String Panel[3];
   bool CanStart = true;
+  std::vector<TSelectedFile> SelectedRows;
+  bool Ascii = false;
   std::shared_ptr<TConnectionOperation> Running;
   // The text of the last info box.
   String InfoText;

@@ -259,13 +259,15 @@ TEST_F(MainDrag, FilesDroppedOnTheFileListUploadAndFoldersAreToldAfter) {
   // A queue left behind (an upload that could not start) never goes with
   // a drop that brings no file.
   Mark();
-  child->UploadList->Add(local + "\\a.txt");
+  ASSERT_NE(child->Transfer(), nullptr);
+  child->Transfer()->UploadList.push_back(local + "\\a.txt");
   SelectLocal({"plain"});
   ASSERT_TRUE(DragScreen(form->LocList->Handle(), LocalPoint("plain"), CentreOf(child->RemoteFiles->Handle())));
   ASSERT_TRUE(WaitUntil([&] { return boxes.Boxes.size() == 2; }, 3000));
   PumpFor(500);
   EXPECT_TRUE(Sent().empty());
-  EXPECT_EQ(child->UploadList->Count(), 0);
+  ASSERT_NE(child->Transfer(), nullptr);
+  EXPECT_TRUE(child->Transfer()->UploadList.empty());
   EXPECT_FALSE(child->Busy());
 }
 
