@@ -1,15 +1,15 @@
 // The connection window: one child of the main window's work area per
 // connection to an FTP server. It owns the FTP client Ftp1, loads the
-// profile and the settings into it, logs in, keeps the log of the control
+// profile and the settings into it, keeps the log of the control
 // connection, shows the remote directory and file lists, and runs the
-// operations the main window routes to it. Every operation follows one
-// pattern: CanStartCommand, BeginBusy, Ftp1's request-done event set to the
-// operation's continuation, one request at a time, and an end in EndBusy
-// (or RequestFailed / RequestAborted). The operations in files of their own
-// (the session, the command queue, raw and directory commands, the
-// transfers, the batch walk) ask the window through TConnectionPort, which
-// it implements; it holds the current one and hands it Ftp1's request ends
-// (OperationRequestDone).
+// operations the main window routes to it, one at a time: the session (the
+// login chain, keep-alive, time-out), the command queue, raw and directory
+// commands, the transfers and the batch walks, each in a file of its own.
+// They ask the window through TConnectionPort, which it implements; it
+// holds the current one (from its start to EndOperation, RequestFailed or
+// RequestAborted) and hands it Ftp1's request ends (OperationRequestDone).
+// The window's own parts beside the form: the transfer panel
+// (Transferpanel.cpp) and the remote lists (Remotelists.cpp).
 //
 // Listings are parsed away from the window's thread (TListingJob) and the
 // lists filled in slices between messages, so that a folder of many entries
@@ -262,6 +262,16 @@ class TFormMdi : public TForm, public TConnectionWindow, private TConnectionPort
   void Dispatch(TMessage& msg) override;
 
  private:
+  // The window's own messages: a parse ended; the next slice of the lists.
+  static constexpr UINT WM_LISTING_PARSED = WM_USER + 20;
+  static constexpr UINT WM_LISTING_FILL = WM_USER + 21;
+  // The selection of a list changed: the actions follow once.
+  static constexpr UINT WM_SELECTION_CHANGED = WM_USER + 22;
+  // Log lines and status texts wait to reach the memo and the host.
+  static constexpr UINT WM_LOG_FLUSH = WM_USER + 23;
+  // The lists of a raw LIST are full: its listing window opens.
+  static constexpr UINT WM_SHOW_LISTING = WM_USER + 24;
+
   void BuildForm();
   void BuildMenus();
   TLabel* PanelLabel(TWinControl* parent, const char* name, int left, int top, int width);
