@@ -132,7 +132,7 @@ at_rest() {
   for p in /proc/[0-9]*; do
     cwd=$(readlink "$p/cwd" 2>/dev/null) || continue
     case "$cwd/" in "$tree"/*) return 1 ;; esac
-    tr '\0' '\n' <"$p/cmdline" 2>/dev/null | grep -qE -- "^$tree(/|\$)" && return 1
+    tr '\0' '\n' 2>/dev/null <"$p/cmdline" | grep -qE -- "^$tree(/|\$)" && return 1
   done
   return 0
 }
