@@ -289,16 +289,8 @@ void TTransferRun::UploadRequestDone(TFtpRequest request, WORD error) {
       break;
     case ftpPutAsync:
     case ftpRestPutAsync: {
-      port_->SetTransferring(false);
-      if (cancelled_) {
-        EndCancelledTransfer(true);
+      if (!FileIsIn(true))
         break;
-      }
-      if (Resume()) {
-        ResumeOffset = 0;
-        ResumeFile.clear();
-      }
-      port_->ResetTransferPanel();
       bool more = PrepareNextUpload();
       port_->StopTransferTimer();
       if (more) {
@@ -419,6 +411,20 @@ void TTransferRun::Sized(WORD error) {
     StartDownload();
 }
 
+bool TTransferRun::FileIsIn(bool upload) {
+  port_->SetTransferring(false);
+  if (cancelled_) {
+    EndCancelledTransfer(upload);
+    return false;
+  }
+  if (Resume()) {
+    ResumeOffset = 0;
+    ResumeFile.clear();
+  }
+  port_->ResetTransferPanel();
+  return true;
+}
+
 void TTransferRun::ResumeDownloadSized() {
   if (sizeKnown_ && size_ <= ResumeOffset) {
     port_->AddLog("Nothing to resume: the local file holds " + IntToStr(ResumeOffset) + " bytes of " + ResumeFile +
@@ -469,16 +475,8 @@ void TTransferRun::DownloadRequestDone(TFtpRequest request, WORD error) {
     case ftpGetAsync:
     case ftpRestGetAsync: {
       port_->LocalFilesChanged();
-      port_->SetTransferring(false);
-      if (cancelled_) {
-        EndCancelledTransfer(false);
+      if (!FileIsIn(false))
         break;
-      }
-      if (Resume()) {
-        ResumeOffset = 0;
-        ResumeFile.clear();
-      }
-      port_->ResetTransferPanel();
       bool more = PrepareNextDownload();
       port_->StopTransferTimer();
       if (more)

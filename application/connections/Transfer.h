@@ -110,6 +110,9 @@ class TTransferRun : public TConnectionOperation {
   void ShowStart(int64_t offset);
   // The SIZE of a download ended (error 0: answered): its RETR follows.
   void Sized(WORD error);
+  // A file's STOR or RETR ended: a cancelled run ends (false), else a
+  // resume is done and the panel is cleared for the next file.
+  bool FileIsIn(bool upload);
 
   TConnectionPort* port_;
   TKind kind_;
