@@ -13,6 +13,7 @@ start)
   "$top/scripts/wineprefix.sh" "$NEMBRA_BUILD"
   if [ -f "$dir/xvfb.pid" ] && kill -0 "$(cat "$dir/xvfb.pid")" 2>/dev/null; then
     echo "display $(cat "$dir/display") already running"
+    running=1
   else
     # Several build trees may start displays at once: choose under a lock.
     exec 9>/tmp/nembra-display.lock
@@ -41,12 +42,18 @@ start)
   "$WINE64" cmd /c exit </dev/null >/dev/null 2>&1 || true
   # The same for the desktop process: the keeper makes the desktop and keeps
   # it up until the stop ends the prefix's programs.
+  # A start while the display runs (ctest --repeat starts fixtures again)
+  # keeps the keeper it has: a keeper per start would fill the X server's
+  # clients.
   keeper=$NEMBRA_BUILD/tests/deskkeeper.exe
   ready=$dir/deskkeeper.ready
-  if [ -f "$keeper" ]; then
+  if [ -n "${running:-}" ] && [ -f "$dir/deskkeeper.pid" ] && [ -e "$ready" ] && kill -0 "$(cat "$dir/deskkeeper.pid")" 2>/dev/null; then
+    echo "desktop keeper already running"
+  elif [ -f "$keeper" ]; then
     rm -f "$ready"
     setsid "$WINE64" "$keeper" "Z:${ready//\//\\}" </dev/null >/dev/null 2>&1 9>&- &
     keeping=$!
+    echo $keeping >"$dir/deskkeeper.pid"
     for _ in $(seq 1 1200); do
       [ -e "$ready" ] && break
       kill -0 $keeping 2>/dev/null || break
@@ -62,5 +69,6 @@ stop)
     kill "$(cat "$dir/xvfb.pid")" 2>/dev/null || true
     rm -f "$dir/xvfb.pid" "$dir/display"
   fi
+  rm -f "$dir/deskkeeper.pid"
   ;;
 esac
