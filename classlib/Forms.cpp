@@ -143,11 +143,6 @@ TCustomForm::~TCustomForm() {
 }
 
 void TCustomForm::BeforeDestruction() {
-  // A window on screen goes whole: hidden while the form is still whole,
-  // so that nobody sees it taken apart control by control.
-  if (handle_ && !IsDestroying() && !(GetWindowLongA(handle_, GWL_STYLE) & WS_CHILD) && IsWindowVisible(handle_))
-    SetWindowPos(handle_, nullptr, 0, 0, 0, 0,
-                 SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   if (!IsDestroying()) DoDestroy();
   TCustomControl::BeforeDestruction();
 }

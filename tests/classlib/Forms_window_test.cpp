@@ -2,8 +2,6 @@
 // release inside handlers, exceptions from handlers, actions and hints.
 #include <gtest/gtest.h>
 
-#include <vector>
-
 #include "classlib/Extctrls.h"
 #include "classlib/Forms.h"
 #include "classlib/Stdctrls.h"
@@ -245,45 +243,6 @@ TEST(Release, ClosingWithFreeFromTheCloseButtonHandler) {
   ASSERT_TRUE(WaitVisible(f->source->Handle()));
   ASSERT_TRUE(Click(f->source->Handle()));
   ASSERT_TRUE(WaitFor([&] { return destroyed; }, 3000));
-}
-
-namespace {
-
-// What the form's controls were when the form was hidden.
-HWND gHiding = nullptr;
-std::vector<HWND> gControls;
-int gHides = 0, gControlsLeft = -1;
-LRESULT CALLBACK HidingHook(int code, WPARAM w, LPARAM l) {
-  auto* m = reinterpret_cast<const CWPSTRUCT*>(l);
-  if (code == HC_ACTION && m->hwnd == gHiding && m->message == WM_WINDOWPOSCHANGING &&
-      (reinterpret_cast<const WINDOWPOS*>(m->lParam)->flags & SWP_HIDEWINDOW)) {
-    if (++gHides == 1) {
-      gControlsLeft = 0;
-      for (HWND c : gControls) gControlsLeft += IsWindow(c) && IsWindowVisible(c);
-    }
-  }
-  return CallNextHookEx(nullptr, code, w, l);
-}
-
-}  // namespace
-
-// A form freed while on screen is hidden whole, before its controls go:
-// nobody sees it taken apart.
-TEST(Release, AFormFreedOnScreenIsHiddenBeforeItsControlsGo) {
-  auto* f = new TPadForm(Application, "Freed on screen");
-  f->Show();
-  ASSERT_TRUE(WaitVisible(f->refuser->Handle()));
-  gHiding = f->Handle();
-  gControls = {f->source->Handle(), f->target->Handle(), f->refuser->Handle()};
-  gHides = 0;
-  gControlsLeft = -1;
-  HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, HidingHook, nullptr, GetCurrentThreadId());
-  ASSERT_TRUE(hook);
-  f->Free();
-  UnhookWindowsHookEx(hook);
-  EXPECT_GE(gHides, 1);
-  EXPECT_EQ(gControlsLeft, 3);
-  EXPECT_FALSE(IsWindow(gHiding));
 }
 
 TEST(Exceptions, AHandlerThatThrowsReachesTheHookOnceAndTheFormGoesOn) {
