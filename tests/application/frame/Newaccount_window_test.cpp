@@ -15,11 +15,17 @@ namespace {
 class WizardTest : public ProfilesTest {
  protected:
   void TearDown() override {
-    wizard.reset();
+    Close();
     ProfilesTest::TearDown();
   }
-  void Open() {
+  // The wizard leaves the screen before it is freed, as a closed window
+  // does: its screenshot is taken whole, not while its controls go.
+  void Close() {
+    if (wizard) wizard->Hide();
     wizard.reset();
+  }
+  void Open() {
+    Close();
     wizard.reset(new TFormNewAccount(Application, path));
     wizard->Show();
     ASSERT_TRUE(WaitVisible(wizard->Handle()));
