@@ -365,7 +365,7 @@ TEST_F(ChildBatch, AStoppedRunSaysWhatItDidAndWhereItStopped) {
     script.Replies = c.replies;
     script.CloseAfter = c.closeAfter;
     if (c.retrDelayMs) script.DelayMs["RETR"] = c.retrDelayMs;
-    TReg::WriteInteger(SettingsSection, "TimeOut", c.retrDelayMs ? 2 : 0);
+    TReg::WriteInteger(SettingsSection, "TimeOut", 0);
     // Each run downloads into a folder of its own.
     String into = MakeTempFolder("stopped");
     form->SelectLocalFolder(into);
@@ -380,7 +380,16 @@ TEST_F(ChildBatch, AStoppedRunSaysWhatItDidAndWhereItStopped) {
     {
       TScopedRealDialogs real;
       TModalDriver modal;
-      modal.Window("Continue?").Press("&Yes");
+      // The short time-out holds from the batch's start: the window's
+      // question holds the idle count, so the steps before it (however
+      // slow the machine) never time the connection out.
+      modal.Window("Continue?")
+          .Do("the time-out",
+              [&](HWND) {
+                if (c.retrDelayMs) child->Ftp1->SetTimeout(2);
+                return true;
+              })
+          .Press("&Yes");
       modal.Window(c.caption)
           .Do("shot", Shot(c.remove ? "delete" : c.closeAfter ? "lost" : c.retrDelayMs ? "timed-out" : "download"))
           .Press("OK");
