@@ -1,7 +1,8 @@
 # Sourced: the environment every Wine run of this project uses.
 # NEMBRA_BUILD is the build tree; the prefix and its home live inside it.
 : "${NEMBRA_BUILD:?}"
-export WINE64=/usr/lib/wine/wine64
+# Wine's loader, started as scripts/wine-loader says.
+export WINE64="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/wine-loader"
 export WINESERVER=/usr/lib/wine/wineserver
 export WINEPREFIX=$NEMBRA_BUILD/wine/prefix
 export HOME=$NEMBRA_BUILD/wine/home
