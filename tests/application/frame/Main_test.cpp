@@ -150,6 +150,9 @@ class MainTest : public ::testing::Test {
   void TearDown() override {
     if (form) {
       form->CloseAllChildren();
+      // The frame leaves the screen before it is freed, as a closed window
+      // does: its screenshot is taken whole, not while its panes go.
+      form->Hide();
       form.reset();
     }
     PumpFor(50);

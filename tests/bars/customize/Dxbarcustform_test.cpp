@@ -339,6 +339,9 @@ TEST(BarsCustomizeToolbars, NewProposesTheFirstFreeNameAndFloatsBesideTheWindow)
     EXPECT_EQ(bar->FloatTop(), wr.top);
     EXPECT_EQ(Rows(c->BarsList()), (std::vector<String>{"Custom 1", "Custom 3", "Custom 2"}));
     EXPECT_EQ(c->BarsList()->ItemIndex(), 2);
+    // The floating bar leaves the screen before the fixture frees it, as a
+    // closed bar does: its screenshot is taken whole.
+    bar->SetVisible(false);
   }
 }
 
