@@ -904,6 +904,26 @@ TEST(BarsCustomizeDesign, GroupsPageMakesGroupsAndChoosesTheirMembers) {
   EXPECT_GT(f.Designer.Modifications, 0);
 }
 
+TEST(BarsCustomizeDesign, AMemberWithoutACategoryFreedElsewhereLeavesTheMembersList) {
+  TDesigned f;
+  TdxBarButton* loose = f.Form->Item<TdxBarButton>("Loose", "&Loose", -1);
+  ASSERT_EQ(loose->Category(), -1);
+  TdxBarGroup* group = f.M->CreateGroup();
+  group->SetName("Group1");
+  group->Add(f.Form->Open);
+  group->Add(loose);
+  TdxBarCustomizingForm* c = f.Open(4);
+  ASSERT_TRUE(c);
+  TListBox* list = c->lbGroupItems;
+  EXPECT_EQ(TDesigned::Rows(list), (std::vector<String>{"&Open", "&Loose"}));
+  loose->Free();
+  EXPECT_EQ(TDesigned::Rows(list), (std::vector<String>{"&Open"}));
+  // The rows left paint.
+  InvalidateRect(list->Handle(), nullptr, TRUE);
+  UpdateWindow(list->Handle());
+  SaveScreenshot(c->Handle(), "LooseFreed");
+}
+
 TEST(BarsCustomizeDesign, GroupArrowsMoveTheGroupOrGatherTheMembers) {
   TDesigned f;
   TdxBarGroup* groups[3];
