@@ -957,6 +957,17 @@ void TdxBarCustomizingForm::BarsListBoxClick(TObject* sender) {
 
 void TdxBarCustomizingForm::UpdateBars() {
   TStrings* rows = barsList_->Items();
+  // The rows of bars freed elsewhere go; the selection keeps its bar, or
+  // its row number when that bar went.
+  int selected = barsList_->ItemIndex();
+  bool gone = false;
+  for (int i = rows->Count() - 1; i >= 0; --i) {
+    if (barsList_->Bar(i)) continue;
+    rows->Delete(i);
+    if (selected > i) --selected;
+    gone = true;
+  }
+  if (gone) barsList_->SetItemIndex(std::min(selected, rows->Count() - 1));
   for (int i = 0; i < rows->Count(); ++i) {
     TdxBar* bar = barsList_->Bar(i);
     if (rows->Get(i) != bar->Caption()) {
