@@ -770,6 +770,35 @@ TEST(BarsCustomizeDesign, SubMenuEditorGoesWithItsSubItemAndWithTheCustomizeWind
   EXPECT_EQ(f.Form->Recent->ItemLinks()->BarControl(), nullptr);
 }
 
+TEST(BarsCustomizeDesign, SubMenuEditorShowsAndHidesOnlyWithItsManagersForm) {
+  TDesigned f;
+  std::unique_ptr<TBarsForm, void (*)(TBarsForm*)> other(new TBarsForm, [](TBarsForm* form) { form->Free(); });
+  other->SetBounds(720, 10, 300, 200);
+  other->Show();
+  ASSERT_TRUE(WaitVisible(other->Handle()));
+  TdxBarCustomizingForm* c = f.Open(1);
+  ASSERT_TRUE(c);
+  ShowdxBarSubMenuEditor(f.Form->Recent->ItemLinks());
+  ASSERT_TRUE(dxBarSubMenuEditor());
+  HWND ew = dxBarSubMenuEditor()->Handle();
+  ASSERT_TRUE(WaitVisible(ew));
+  struct TStep {
+    TForm* Form;
+    bool Show;
+    bool EditorShown;
+  } steps[] = {
+      {other.get(), false, true},  {other.get(), true, true},  {f.Form, false, false},
+      {other.get(), false, false}, {other.get(), true, false}, {f.Form, true, true},
+  };
+  for (const TStep& s : steps) {
+    ShowWindow(s.Form->Handle(), s.Show ? SW_SHOWNA : SW_HIDE);
+    EXPECT_EQ(IsWindowVisible(ew) != FALSE, s.EditorShown)
+        << (s.Form == f.Form ? "its form " : "the other form ") << (s.Show ? "shown" : "hidden");
+  }
+  ProcessQueuedMessages();
+  SaveDesktopScreenshot("Shown");
+}
+
 // ---------------------------------------------------------------- all commands
 
 TEST(BarsCustomizeDesign, AllCommandsListsNamesCaptionsAndShortcutsInColumns) {
