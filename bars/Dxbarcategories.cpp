@@ -230,7 +230,10 @@ void TdxBarGroup::SetName(const String& name) {
 
 void TdxBarGroup::Notification(TComponent* component, TOperation operation) {
   TComponent::Notification(component, operation);
-  if (operation == opRemove && component != this) Remove(component);
+  if (operation != opRemove || component == this || IndexOf(component) < 0) return;
+  Remove(component);
+  // The Customize window's members list lets it go.
+  UpdateGroupItems();
 }
 
 // ---------------------------------------------------------------- hint window

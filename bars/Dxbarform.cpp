@@ -75,7 +75,10 @@ void TdxBarManager::MainFormWndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_WINDOWPOSCHANGED:
       if (customizing_ && customizingForm && lParam) customizingForm->UpdateVisibility(*reinterpret_cast<const WINDOWPOS*>(lParam));
-      if (TdxBarSubMenuEditor* editor = dxBarSubMenuEditor(); editor && editor->HandleAllocated() && lParam) {
+      // The sub-menu editor goes with the form of its own manager only.
+      if (TdxBarSubMenuEditor* editor = dxBarSubMenuEditor();
+          editor && editor->HandleAllocated() && lParam && editor->ItemLinks() &&
+          editor->ItemLinks()->BarManager() == this) {
         UINT flags = reinterpret_cast<const WINDOWPOS*>(lParam)->flags;
         if (flags & SWP_SHOWWINDOW) ShowWindow(editor->Handle(), SW_SHOWNA);
         if (flags & SWP_HIDEWINDOW) ShowWindow(editor->Handle(), SW_HIDE);

@@ -502,6 +502,7 @@ void TCheckableButton::MouseDown(TMouseButton button, TShiftState shift, int x, 
   // The press that closed the popup (handled while it was open, or still
   // to come) opens nothing.
   if (poppedUp_ || closedByPress_) {
+    if (poppedUp_) pressedWhileUp_ = true;
     closedByPress_ = false;
     return;
   }
@@ -511,6 +512,7 @@ void TCheckableButton::MouseDown(TMouseButton button, TShiftState shift, int x, 
   TPoint p = ClientToScreen(TPoint(0, Height()));
   std::shared_ptr<bool> alive = alive_;
   poppedUp_ = true;
+  pressedWhileUp_ = false;
   popupMenu_->PopupEx(p.x, p.y, 0, Height(), true, nullptr);
   if (!*alive) return;
   poppedUp_ = false;
@@ -519,7 +521,8 @@ void TCheckableButton::MouseDown(TMouseButton button, TShiftState shift, int x, 
   GetCursorPos(&cursor);
   RECT wr;
   GetWindowRect(Handle(), &wr);
-  if (LeftButtonPressed() && PtInRect(&wr, cursor) && !closedByPress_) closedByPress_ = true;
+  // A button still held there is that press, unless it came already.
+  if (!pressedWhileUp_ && LeftButtonPressed() && PtInRect(&wr, cursor)) closedByPress_ = true;
 }
 
 std::vector<int> dxBarGatherRows(const std::vector<bool>& selected, bool up) {
@@ -954,6 +957,17 @@ void TdxBarCustomizingForm::BarsListBoxClick(TObject* sender) {
 
 void TdxBarCustomizingForm::UpdateBars() {
   TStrings* rows = barsList_->Items();
+  // The rows of bars freed elsewhere go; the selection keeps its bar, or
+  // its row number when that bar went.
+  int selected = barsList_->ItemIndex();
+  bool gone = false;
+  for (int i = rows->Count() - 1; i >= 0; --i) {
+    if (barsList_->Bar(i)) continue;
+    rows->Delete(i);
+    if (selected > i) --selected;
+    gone = true;
+  }
+  if (gone) barsList_->SetItemIndex(std::min(selected, rows->Count() - 1));
   for (int i = 0; i < rows->Count(); ++i) {
     TdxBar* bar = barsList_->Bar(i);
     if (rows->Get(i) != bar->Caption()) {

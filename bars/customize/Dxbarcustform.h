@@ -88,6 +88,8 @@ class TCheckableButton : public TGraphicControl {
   bool poppedUp_ = false;
   // The press that closed the popup is not a new press.
   bool closedByPress_ = false;
+  // That press was handled while the popup was open.
+  bool pressedWhileUp_ = false;
   TdxBarPopupMenu* popupMenu_ = nullptr;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -439,6 +439,22 @@ TEST(BarsCustomizeToolbars, DeleteAsksAndMovesTheSelection) {
   EXPECT_FALSE(c->BBarDelete->Enabled());
 }
 
+TEST(BarsCustomizeToolbars, ABarFreedElsewhereLosesItsRowAtTheNextChange) {
+  TPlainOpened f({"Alpha", "Beta", "Gamma"});
+  TdxBarManager* m = f.Manager();
+  TdxBarCustomizingForm* c = f.Open();
+  ASSERT_TRUE(c);
+  TCheckListBox* list = c->BarsList();
+  m->Bars()->Delete(m->BarByCaption("Beta")->Index());
+  // A click in Gamma's box hides it and runs the rows again.
+  ASSERT_TRUE(Click(list->Handle(), RowPoint(list, 2, 5)));
+  EXPECT_FALSE(m->BarByCaption("Gamma")->Visible());
+  EXPECT_EQ(Rows(list), (std::vector<String>{"Alpha", "Gamma"}));
+  EXPECT_EQ(list->ItemIndex(), 1);
+  EXPECT_TRUE(c->BBarDelete->Enabled());
+  SaveScreenshot(c->Handle(), "BetaFreed");
+}
+
 TEST(BarsCustomizeToolbars, ResetAsksAndPutsTheBarBack) {
   TFixtureOpened f;
   TdxBarManager* m = f.Manager();

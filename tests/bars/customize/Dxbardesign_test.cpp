@@ -18,6 +18,9 @@
 
 #include <commctrl.h>
 
+#include <atomic>
+#include <memory>
+
 namespace {
 
 // What the designer was told.
@@ -200,6 +203,36 @@ class TTimerSteps {
   bool busy_ = false;
 };
 
+// Counts the popups of a "... modify" button by its down state, looked at
+// on a thread timer, so the thread of a gesture can wait for them. A popup
+// counts as closed once the press that opened it has been handled.
+class TPopupCounter {
+ public:
+  explicit TPopupCounter(TCheckableButton* button) : button_(button) {
+    gCurrent = this;
+    id_ = SetTimer(nullptr, 0, 10, &TPopupCounter::Tick);
+  }
+  ~TPopupCounter() {
+    KillTimer(nullptr, id_);
+    gCurrent = nullptr;
+  }
+  std::atomic<int> Opened{0}, Closed{0};
+
+ private:
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+    TPopupCounter* c = gCurrent;
+    if (!c) return;
+    bool down = c->button_->Checked();
+    if (down && !c->down_) ++c->Opened;
+    if (!down && c->down_) ++c->Closed;
+    c->down_ = down;
+  }
+  static inline TPopupCounter* gCurrent = nullptr;
+  TCheckableButton* button_;
+  bool down_ = false;
+  UINT_PTR id_;
+};
+
 bool MenuShown(TdxBarPopupMenu* popup) {
   TdxBarSubMenuControl* menu = popup->SubMenuControl();
   return menu && menu->HandleAllocated() && IsWindowVisible(menu->Handle());
@@ -309,30 +342,44 @@ TEST(BarsCustomizeDesign, ModifyButtonDropsItsPopupAndAPressOnItClosesIt) {
   EXPECT_FALSE(f.M->CategoryVisible(1));
   EXPECT_FALSE(button->Checked());
 
-  // A press on the button while its popup is open closes it, and opens
-  // nothing again.
-  int opened = 0;
-  {
-    TTimerSteps steps;
-    steps.When("the popup", [&] { return MenuShown(popup); }, [&] {
-      ++opened;
-      EXPECT_TRUE(f.ClickAt(POINT{(br.left + br.right) / 2, (br.top + br.bottom) / 2}));
-    });
-    ASSERT_TRUE(Click(button->Handle()));
-    ASSERT_TRUE(WaitUntil([&] { return steps.Done() && !popup->Shown(); }));
+  // A press on the button while its popup is open closes it and opens
+  // nothing, let go at once or held until the popup has closed; the next
+  // press opens it again (Escape closes it). The presses lie apart, so none
+  // pairs with the one before.
+  int y = button->Height() / 2;
+  POINT first{10, y}, closing{30, y}, next{50, y};
+  struct TCase {
+    const char* What;
+    bool Held;
+  } cases[] = {{"held", true}, {"let go at once", false}};
+  for (const TCase& k : cases) {
+    SCOPED_TRACE(k.What);
+    TPopupCounter counter(button);
+    auto opened = [&counter](int n) { return [&counter, n] { return counter.Opened >= n; }; };
+    auto closed = [&counter](int n) { return [&counter, n] { return counter.Closed >= n; }; };
+    std::vector<TGestureStep> steps = {{TGestureStep::Move, first},
+                                       {TGestureStep::ButtonDown, first},
+                                       {TGestureStep::ButtonUp, first},
+                                       {TGestureStep::Until, {}, 0, mbLeft, opened(1)},
+                                       {TGestureStep::Move, closing},
+                                       {TGestureStep::ButtonDown, closing}};
+    if (!k.Held) steps.push_back({TGestureStep::ButtonUp, closing});
+    steps.push_back({TGestureStep::Until, {}, 0, mbLeft, closed(1)});
+    if (k.Held) steps.push_back({TGestureStep::ButtonUp, closing});
+    for (const TGestureStep& s : std::vector<TGestureStep>{{TGestureStep::Move, next},
+                                                           {TGestureStep::ButtonDown, next},
+                                                           {TGestureStep::ButtonUp, next},
+                                                           {TGestureStep::Until, {}, 0, mbLeft, opened(2)},
+                                                           {TGestureStep::KeyDown, {}, VK_ESCAPE},
+                                                           {TGestureStep::KeyUp, {}, VK_ESCAPE},
+                                                           {TGestureStep::Until, {}, 0, mbLeft, closed(2)}})
+      steps.push_back(s);
+    ASSERT_TRUE(Gesture(button->Handle(), steps));
+    WaitInputProcessed();
+    EXPECT_EQ(counter.Opened, 2);
+    EXPECT_FALSE(popup->Shown());
+    EXPECT_FALSE(button->Checked());
   }
-  WaitInputProcessed();
-  EXPECT_EQ(opened, 1);
-  EXPECT_FALSE(popup->Shown());
-  EXPECT_FALSE(button->Checked());
-  // The next press opens it again: Escape closes it.
-  {
-    TTimerSteps steps;
-    steps.When("the popup again", [&] { return MenuShown(popup); }, [&] { EXPECT_TRUE(KeyChord({VK_ESCAPE})); });
-    ASSERT_TRUE(Click(button->Handle()));
-    ASSERT_TRUE(WaitUntil([&] { return steps.Done() && !popup->Shown(); }));
-  }
-  EXPECT_FALSE(button->Checked());
 }
 
 // ---------------------------------------------------------------- categories
@@ -723,6 +770,35 @@ TEST(BarsCustomizeDesign, SubMenuEditorGoesWithItsSubItemAndWithTheCustomizeWind
   EXPECT_EQ(f.Form->Recent->ItemLinks()->BarControl(), nullptr);
 }
 
+TEST(BarsCustomizeDesign, SubMenuEditorShowsAndHidesOnlyWithItsManagersForm) {
+  TDesigned f;
+  std::unique_ptr<TBarsForm, void (*)(TBarsForm*)> other(new TBarsForm, [](TBarsForm* form) { form->Free(); });
+  other->SetBounds(720, 10, 300, 200);
+  other->Show();
+  ASSERT_TRUE(WaitVisible(other->Handle()));
+  TdxBarCustomizingForm* c = f.Open(1);
+  ASSERT_TRUE(c);
+  ShowdxBarSubMenuEditor(f.Form->Recent->ItemLinks());
+  ASSERT_TRUE(dxBarSubMenuEditor());
+  HWND ew = dxBarSubMenuEditor()->Handle();
+  ASSERT_TRUE(WaitVisible(ew));
+  struct TStep {
+    TForm* Form;
+    bool Show;
+    bool EditorShown;
+  } steps[] = {
+      {other.get(), false, true},  {other.get(), true, true},  {f.Form, false, false},
+      {other.get(), false, false}, {other.get(), true, false}, {f.Form, true, true},
+  };
+  for (const TStep& s : steps) {
+    ShowWindow(s.Form->Handle(), s.Show ? SW_SHOWNA : SW_HIDE);
+    EXPECT_EQ(IsWindowVisible(ew) != FALSE, s.EditorShown)
+        << (s.Form == f.Form ? "its form " : "the other form ") << (s.Show ? "shown" : "hidden");
+  }
+  ProcessQueuedMessages();
+  SaveDesktopScreenshot("Shown");
+}
+
 // ---------------------------------------------------------------- all commands
 
 TEST(BarsCustomizeDesign, AllCommandsListsNamesCaptionsAndShortcutsInColumns) {
@@ -855,6 +931,26 @@ TEST(BarsCustomizeDesign, GroupsPageMakesGroupsAndChoosesTheirMembers) {
   EXPECT_EQ(TDesigned::Rows(c->lbGroupItems), (std::vector<String>{"dxBarGroup2"}));
   UpdateWindow(c->lbGroupItems->Handle());
   EXPECT_GT(f.Designer.Modifications, 0);
+}
+
+TEST(BarsCustomizeDesign, AMemberWithoutACategoryFreedElsewhereLeavesTheMembersList) {
+  TDesigned f;
+  TdxBarButton* loose = f.Form->Item<TdxBarButton>("Loose", "&Loose", -1);
+  ASSERT_EQ(loose->Category(), -1);
+  TdxBarGroup* group = f.M->CreateGroup();
+  group->SetName("Group1");
+  group->Add(f.Form->Open);
+  group->Add(loose);
+  TdxBarCustomizingForm* c = f.Open(4);
+  ASSERT_TRUE(c);
+  TListBox* list = c->lbGroupItems;
+  EXPECT_EQ(TDesigned::Rows(list), (std::vector<String>{"&Open", "&Loose"}));
+  loose->Free();
+  EXPECT_EQ(TDesigned::Rows(list), (std::vector<String>{"&Open"}));
+  // The rows left paint.
+  InvalidateRect(list->Handle(), nullptr, TRUE);
+  UpdateWindow(list->Handle());
+  SaveScreenshot(c->Handle(), "LooseFreed");
 }
 
 TEST(BarsCustomizeDesign, GroupArrowsMoveTheGroupOrGatherTheMembers) {
