@@ -25,12 +25,12 @@ void TBatchWalk::BatchUpload(TConnectionPort* port, const String& localFolder) {
   // into the current remote directory.
   String from = folder;
   if (folder.back() == '\\') {
-    walk->base_ = folder;
+    walk->BatchBase = folder;
     from.pop_back();
   } else {
-    walk->base_ = folder + "\\";
+    walk->BatchBase = folder + "\\";
   }
-  walk->startDir_ = port->RemoteDir();
+  walk->BatchStartDir = port->RemoteDir();
   walk->CollectLocalTree(from, 0);
   // Every folder before the folders inside it.
   walk->batchDirs_.Sort();
@@ -53,9 +53,9 @@ void TBatchWalk::BatchDownload(TConnectionPort* port) {
     return;
   port->AddLog("Initiating batch download operation");
   auto walk = std::make_shared<TBatchWalk>(port, TBatchRun::bkDownload);
-  walk->base_ = walk->startDir_ = port->RemoteDir();
+  walk->BatchBase = walk->BatchStartDir = port->RemoteDir();
   walk->run_.Parser = port->ParserKind();
-  walk->run_.Stack.push_back({walk->startDir_, folder, 0});
+  walk->run_.Stack.push_back({walk->BatchStartDir, folder, 0});
   port->RunOperation(walk);
 }
 
@@ -77,8 +77,8 @@ void TBatchWalk::BatchDelete(TConnectionPort* port) {
   String start = port->RemoteDir(), target = JoinRemote(start, row.Name);
   port->AddLog("Initiating batch delete operation");
   auto walk = std::make_shared<TBatchWalk>(port, TBatchRun::bkDelete);
-  walk->base_ = target;
-  walk->startDir_ = start;
+  walk->BatchBase = target;
+  walk->BatchStartDir = start;
   walk->run_.Parser = port->ParserKind();
   // A link goes itself; what it points to stays.
   walk->run_.LinkOnly = row.Link;
@@ -185,7 +185,7 @@ void TBatchWalk::CollectLocalTree(const String& folder, int depth) {
 }
 
 String TBatchWalk::ToRemotePath(const String& path) const {
-  String rest = path.compare(0, base_.size(), base_) == 0 ? path.substr(base_.size()) : path;
+  String rest = path.compare(0, BatchBase.size(), BatchBase) == 0 ? path.substr(BatchBase.size()) : path;
   std::replace(rest.begin(), rest.end(), '\\', '/');
   return rest;
 }
@@ -289,7 +289,7 @@ bool TBatchWalk::EnterNextBatchDir() {
   b.Files.clear();
   b.Written.clear();
   if (b.Current.Depth > kBatchMaxDepth) {
-    StopBatch("The tree goes deeper than " + IntToStr(kBatchMaxDepth) + " levels below " + base_ + ": " +
+    StopBatch("The tree goes deeper than " + IntToStr(kBatchMaxDepth) + " levels below " + BatchBase + ": " +
               b.Current.Remote);
     return true;
   }
@@ -325,7 +325,7 @@ void TBatchWalk::NextBatchDeleteDir() {
   // Out of the tree, then its directories, the last visited first.
   run_.Removing = true;
   run_.Remove = run_.Visited;
-  port_->SendRequest(ftpCwdAsync, startDir_);
+  port_->SendRequest(ftpCwdAsync, BatchStartDir);
 }
 
 bool TBatchWalk::BatchPwdMatches() {
@@ -572,12 +572,12 @@ bool TBatchWalk::PrepareNextBatchDelete() {
 
 bool TBatchWalk::PrepareNextRemoveDir() {
   TBatchRun& b = run_;
-  String base = base_ + "/";
+  String base = BatchBase + "/";
   while (!b.Remove.empty()) {
     String path = b.Remove.back();
     b.Remove.pop_back();
     // Only the tree chosen, whatever the walk met.
-    if (path != base_ && path.compare(0, base.size(), base) != 0) continue;
+    if (path != BatchBase && path.compare(0, base.size(), base) != 0) continue;
     port_->SetTransferring(false);
     hostFile_ = path;
     ShowDeleting(path);
@@ -723,7 +723,7 @@ void TBatchWalk::FinishBatch() {
   if (b.Kind == TBatchRun::bkUpload || b.Removing || b.LinkOnly)
     port_->SendRequest(ftpPwdAsync);
   else
-    port_->SendRequest(ftpCwdAsync, startDir_);
+    port_->SendRequest(ftpCwdAsync, BatchStartDir);
 }
 
 void TBatchWalk::BatchEndRequestDone(TFtpRequest request, WORD error) {

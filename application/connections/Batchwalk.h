@@ -95,7 +95,7 @@ class TBatchWalk : public TConnectionOperation {
   TStringList batchDirs_, batchFiles_;
   // An upload's local folder with its "\"; the tree a delete removes; the
   // remote directory the run started in.
-  String base_, startDir_;
+  String BatchBase, BatchStartDir;
   // The remote file or folder of the last request, and the local file.
   String hostFile_, localFile_;
   // The listing's size of the file downloaded (-1: none).

@@ -932,7 +932,8 @@ void TFormMdi::ChmodFiles(const String& mode, bool) {
   if (mode.empty()) return;
   Transferring = false;
   BeginBusy();
-  StartOperation(std::make_shared<TCommandQueue>(Port(), TCommandQueue::ChmodCommands(mode, SelectedFileNames())));
+  StartOperation(std::make_shared<TCommandQueue>(Port(), TCommandQueue::ChmodCommands(mode, SelectedFileNames()),
+                                                TCommandQueue::qkChmod));
 }
 
 void TFormMdi::ChmodDir(const String& mode, bool) {
@@ -945,7 +946,8 @@ void TFormMdi::ChmodDir(const String& mode, bool) {
   if (mode.empty()) return;
   Transferring = false;
   BeginBusy();
-  StartOperation(std::make_shared<TCommandQueue>(Port(), TCommandQueue::ChmodCommands(mode, {RowName(item)})));
+  StartOperation(
+      std::make_shared<TCommandQueue>(Port(), TCommandQueue::ChmodCommands(mode, {RowName(item)}), TCommandQueue::qkChmodDir));
 }
 
 // ---------------------------------------------------------------- operations

@@ -299,6 +299,10 @@ class TFormMdi : public TForm, public TConnectionWindow, private TConnectionPort
   // The panel at the start of a file: what goes where, and the bytes done
   // (a resume's offset).
   void ShowTransferStart(const String& from, const String& to, int64_t position);
+  // The same for an upload (the local path to the remote file) and for a
+  // download, with a count after the target.
+  void ShowUploadStart(const String& remote, const String& local, int64_t position, const String& count);
+  void ShowDownloadStart(const String& remote, const String& local, int64_t position, const String& count);
   void StartTransferType();
   // The window's boxes: the idle count stands still while one is open.
   void InfoBox(const String& text, const String& caption) override;

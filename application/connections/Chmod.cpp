@@ -41,12 +41,12 @@ TGroupBox* MakeGroup(TFormMod* form, const char* name, const char* caption, int 
 }
 
 TCheckBox* MakeBox(TFormMod* form, TGroupBox* group, const char* name, const char* caption, int row, bool ticked,
-                   int helpContext) {
+                   int helpContext, void (TFormMod::*click)(TObject*)) {
   TCheckBox* c = MakeControl<TCheckBox>(form, group, name, 10, 18 + row * 22, 94, 17);
   c->SetCaption(caption);
   c->SetChecked(ticked);
   c->SetHelpContext(helpContext);
-  c->OnClick = {form, &TFormMod::CheckBoxClick};
+  c->OnClick = {form, click};
   return c;
 }
 
@@ -87,17 +87,17 @@ TFormMod::TFormMod(TComponent* owner) : TForm(owner) {
       "by Unix based servers.");
 
   GroupBox1 = MakeGroup(this, "GroupBox1", "Owner Permissions", 8);
-  CheckBox1 = MakeBox(this, GroupBox1, "CheckBox1", "Readable", 0, true, 64);
-  CheckBox2 = MakeBox(this, GroupBox1, "CheckBox2", "Writable", 1, true, 65);
-  CheckBox3 = MakeBox(this, GroupBox1, "CheckBox3", "Executable", 2, false, 66);
+  CheckBox1 = MakeBox(this, GroupBox1, "CheckBox1", "Readable", 0, true, 64, &TFormMod::CheckBox1Click);
+  CheckBox2 = MakeBox(this, GroupBox1, "CheckBox2", "Writable", 1, true, 65, &TFormMod::CheckBox2Click);
+  CheckBox3 = MakeBox(this, GroupBox1, "CheckBox3", "Executable", 2, false, 66, &TFormMod::CheckBox3Click);
   GroupBox2 = MakeGroup(this, "GroupBox2", "Group Permissions", 128);
-  CheckBox4 = MakeBox(this, GroupBox2, "CheckBox4", "Readable", 0, true, 67);
-  CheckBox5 = MakeBox(this, GroupBox2, "CheckBox5", "Writable", 1, false, 68);
-  CheckBox6 = MakeBox(this, GroupBox2, "CheckBox6", "Executable", 2, false, 69);
+  CheckBox4 = MakeBox(this, GroupBox2, "CheckBox4", "Readable", 0, true, 67, &TFormMod::CheckBox4Click);
+  CheckBox5 = MakeBox(this, GroupBox2, "CheckBox5", "Writable", 1, false, 68, &TFormMod::CheckBox5Click);
+  CheckBox6 = MakeBox(this, GroupBox2, "CheckBox6", "Executable", 2, false, 69, &TFormMod::CheckBox6Click);
   GroupBox3 = MakeGroup(this, "GroupBox3", "Other Permissions", 248);
-  CheckBox7 = MakeBox(this, GroupBox3, "CheckBox7", "Readable", 0, true, 70);
-  CheckBox8 = MakeBox(this, GroupBox3, "CheckBox8", "Writable", 1, false, 71);
-  CheckBox9 = MakeBox(this, GroupBox3, "CheckBox9", "Executable", 2, false, 72);
+  CheckBox7 = MakeBox(this, GroupBox3, "CheckBox7", "Readable", 0, true, 70, &TFormMod::CheckBox7Click);
+  CheckBox8 = MakeBox(this, GroupBox3, "CheckBox8", "Writable", 1, false, 71, &TFormMod::CheckBox8Click);
+  CheckBox9 = MakeBox(this, GroupBox3, "CheckBox9", "Executable", 2, false, 72, &TFormMod::CheckBox9Click);
   boxes_ = {CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5, CheckBox6, CheckBox7, CheckBox8, CheckBox9};
 
   Label2 = MakeControl<TLabel>(this, this, "Label2", 8, 160, 52, 13);
@@ -142,6 +142,15 @@ void TFormMod::FormShow(TObject*) {
 }
 
 void TFormMod::CheckBoxClick(TObject*) { Label3->SetCaption(PermissionModeText(Boxes())); }
+void TFormMod::CheckBox1Click(TObject* sender) { CheckBoxClick(sender); }
+void TFormMod::CheckBox2Click(TObject* sender) { CheckBoxClick(sender); }
+void TFormMod::CheckBox3Click(TObject* sender) { CheckBoxClick(sender); }
+void TFormMod::CheckBox4Click(TObject* sender) { CheckBoxClick(sender); }
+void TFormMod::CheckBox5Click(TObject* sender) { CheckBoxClick(sender); }
+void TFormMod::CheckBox6Click(TObject* sender) { CheckBoxClick(sender); }
+void TFormMod::CheckBox7Click(TObject* sender) { CheckBoxClick(sender); }
+void TFormMod::CheckBox8Click(TObject* sender) { CheckBoxClick(sender); }
+void TFormMod::CheckBox9Click(TObject* sender) { CheckBoxClick(sender); }
 
 void TFormMod::Button1Click(TObject*) {
   SendAsQuote = CheckQuote->Checked();

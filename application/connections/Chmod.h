@@ -63,6 +63,16 @@ class TFormMod : public TForm {
   void Button1Click(TObject* sender);
   void Button2Click(TObject* sender);
   void ButHelpClick(TObject* sender);
+  // Each box's click shows the mode anew.
+  void CheckBox1Click(TObject* sender);
+  void CheckBox2Click(TObject* sender);
+  void CheckBox3Click(TObject* sender);
+  void CheckBox4Click(TObject* sender);
+  void CheckBox5Click(TObject* sender);
+  void CheckBox6Click(TObject* sender);
+  void CheckBox7Click(TObject* sender);
+  void CheckBox8Click(TObject* sender);
+  void CheckBox9Click(TObject* sender);
   void CheckBoxClick(TObject* sender);
   void FormClose(TObject* sender, TCloseAction& action);
 

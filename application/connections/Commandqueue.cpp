@@ -17,10 +17,10 @@ void TCommandQueue::Start() {
   if (!SendNextCommand()) port_->ListAgain();
 }
 
-bool TCommandQueue::SendNextCommand() {
-  if (commands_.empty()) return false;
-  TQueuedCommand next = std::move(commands_.front());
-  commands_.pop_front();
+bool TCommandQueue::PrepareNextDelete() {
+  if (DeleteList.empty()) return false;
+  TQueuedCommand next = std::move(DeleteList.front());
+  DeleteList.pop_front();
   sent_ = next.Request;
   port_->SendRequest(next.Request, next.Argument);
   return true;
@@ -30,17 +30,31 @@ bool TCommandQueue::ListAgainAfterFailure() {
   if (done_ == 0 || !port_->ClientConnected()) return false;
   // Part of the queue is done: the lists show what the server now holds;
   // the commands after the refused one stay unsent.
-  commands_.clear();
+  DeleteList.clear();
   port_->RequestFailed(port_->ClientError());
   port_->ListAgain();
   return true;
 }
 
 void TCommandQueue::RequestDone(TFtpRequest request, WORD error) {
+  switch (kind_) {
+    case qkDelete:
+      DeleteRequestDone(request, error);
+      break;
+    case qkChmod:
+      ChmodRequestDone(request, error);
+      break;
+    case qkChmodDir:
+      ChmodDirRequestDone(request, error);
+      break;
+  }
+}
+
+void TCommandQueue::DeleteRequestDone(TFtpRequest request, WORD error) {
   bool command = sent_ != ftpNone && request == sent_;
   if (error != 0) {
     if (command && ListAgainAfterFailure()) return;
-    commands_.clear();
+    DeleteList.clear();
     port_->RequestFailed(port_->ClientError());
     return;
   }

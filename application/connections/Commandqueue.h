@@ -19,8 +19,11 @@ struct TQueuedCommand {
 
 class TCommandQueue : public TConnectionOperation {
  public:
-  TCommandQueue(TConnectionPort* port, std::deque<TQueuedCommand> commands)
-      : port_(port), commands_(std::move(commands)) {}
+  // The queue of the deletes of the selected files, or of the SITE CHMOD
+  // lines of the selected files or of a folder.
+  enum TKind { qkDelete, qkChmod, qkChmodDir };
+  TCommandQueue(TConnectionPort* port, std::deque<TQueuedCommand> commands, TKind kind = qkDelete)
+      : port_(port), DeleteList(std::move(commands)), kind_(kind) {}
   // DELE of each name.
   static std::deque<TQueuedCommand> DeleteCommands(const std::vector<String>& names);
   // SITE CHMOD mode of each name, as a quote (the quote box of the main
@@ -28,21 +31,32 @@ class TCommandQueue : public TConnectionOperation {
   static std::deque<TQueuedCommand> ChmodCommands(const String& mode, const std::vector<String>& names);
 
   void Start() override;
+  // Goes to the continuation of the queue's kind.
   void RequestDone(TFtpRequest request, WORD error) override;
 
+  // ---- continuations: the SITE CHMOD lines end as the deletes do.
+  void DeleteRequestDone(TFtpRequest request, WORD error);
+  void ChmodRequestDone(TFtpRequest request, WORD error) { DeleteRequestDone(request, error); }
+  void ChmodDirRequestDone(TFtpRequest request, WORD error) { ChmodRequestDone(request, error); }
+
   // The commands not sent yet; those the server took.
-  int Pending() const { return static_cast<int>(commands_.size()); }
+  int Pending() const { return static_cast<int>(DeleteList.size()); }
   int Done() const { return done_; }
 
  private:
-  // Sends the next command; false when none is left.
-  bool SendNextCommand();
+  // Sends the next command (the step of the queue's kind); false when none
+  // is left. A SITE CHMOD line goes as a delete does.
+  bool SendNextCommand() { return kind_ == qkDelete ? PrepareNextDelete() : PrepareNextChmod(); }
+  bool PrepareNextDelete();
+  bool PrepareNextChmod() { return PrepareNextDelete(); }
   // After a refused command that followed done ones: the lists are read
   // again.
   bool ListAgainAfterFailure();
 
   TConnectionPort* port_;
-  std::deque<TQueuedCommand> commands_;
+  // The commands not sent yet (the SITE CHMOD lines too).
+  std::deque<TQueuedCommand> DeleteList;
+  TKind kind_;
   // The request of the command on the wire.
   TFtpRequest sent_ = ftpNone;
   int done_ = 0;

@@ -2,7 +2,7 @@
 
 void TDirectoryCommand::Start() { port_->SendRequest(request_, argument_, to_); }
 
-void TDirectoryCommand::RequestDone(TFtpRequest request, WORD error) {
+void TDirectoryCommand::GeneralRequestDone(TFtpRequest request, WORD error) {
   if (error != 0) {
     port_->RequestFailed(port_->ClientError());
     return;

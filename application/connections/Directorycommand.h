@@ -15,7 +15,17 @@ class TDirectoryCommand : public TConnectionOperation {
       : port_(port), request_(request), argument_(argument), to_(to), showListing_(showListing) {}
 
   void Start() override;
-  void RequestDone(TFtpRequest request, WORD error) override;
+  void RequestDone(TFtpRequest request, WORD error) override {
+    if (showListing_)
+      DirInfoRequestDone(request, error);
+    else
+      GeneralRequestDone(request, error);
+  }
+
+  // ---- continuations: the directory information's is the others' with
+  // the listing's text shown at its end.
+  void GeneralRequestDone(TFtpRequest request, WORD error);
+  void DirInfoRequestDone(TFtpRequest request, WORD error) { GeneralRequestDone(request, error); }
 
  private:
   TConnectionPort* port_;

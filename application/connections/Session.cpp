@@ -74,7 +74,7 @@ void TSession::Ftp1RequestDone(TFtpRequest request, WORD error) {
 
 void TKeepAlive::Start() { port_->SendRequest(ftpQuoteAsync, "NOOP"); }
 
-void TKeepAlive::RequestDone(TFtpRequest request, WORD error) {
+void TKeepAlive::NoopRequestDone(TFtpRequest request, WORD error) {
   if (error != 0) {
     port_->RequestFailed(port_->ClientError());
     return;

@@ -34,7 +34,8 @@ class TKeepAlive : public TConnectionOperation {
  public:
   explicit TKeepAlive(TConnectionPort* port) : port_(port) {}
   void Start() override;
-  void RequestDone(TFtpRequest request, WORD error) override;
+  void RequestDone(TFtpRequest request, WORD error) override { NoopRequestDone(request, error); }
+  void NoopRequestDone(TFtpRequest request, WORD error);
 
  private:
   TConnectionPort* port_;

@@ -106,7 +106,7 @@ String TStoSTransfer::SideName(TStoSSide side) { return kSideNames[side]; }
 
 void TStoSTransfer::Start(const String& name) {
   for (TSideState& s : sides_) s = TSideState();
-  name_ = name;
+  transferFileName_ = name;
   portArgument_.clear();
   transferActive_ = false;
   phase_ = tpPasv;
@@ -156,7 +156,7 @@ void TStoSTransfer::RequestDone(TStoSSide side, WORD error, int replyCode, const
       phase_ = tpRetr;
       transferActive_ = true;
       Watch(ssSending);
-      if (!port_->SendQuote(ssSending, "RETR " + name_)) StartFailed(ssSending);
+      if (!port_->SendQuote(ssSending, "RETR " + transferFileName_)) StartFailed(ssSending);
       return;
     case tpRetr:
     case tpStor:
@@ -200,7 +200,7 @@ void TStoSTransfer::ReplyLine(TStoSSide side, const String& line) {
       if (side == ssSending) {
         phase_ = tpStor;
         Watch(ssReceiving);
-        if (!port_->SendQuote(ssReceiving, "STOR " + name_)) StartFailed(ssReceiving);
+        if (!port_->SendQuote(ssReceiving, "STOR " + transferFileName_)) StartFailed(ssReceiving);
       }
       return;
     }

@@ -90,7 +90,7 @@ class TStoSTransfer {
   // RETR and STOR are out and not both answered.
   bool TransferActive() const { return transferActive_; }
   const String& PortArgument() const { return portArgument_; }
-  const String& FileName() const { return name_; }
+  const String& TransferFileName() const { return transferFileName_; }
 
  private:
   enum TPhase { tpIdle, tpPasv, tpPort, tpTypeReceiving, tpTypeSending, tpRetr, tpStor, tpFinals };
@@ -114,7 +114,7 @@ class TStoSTransfer {
   TStoSPort* port_;
   TPhase phase_ = tpIdle;
   bool transferActive_ = false;
-  String name_;
+  String transferFileName_;
   String portArgument_;
   TSideState sides_[2];
 };

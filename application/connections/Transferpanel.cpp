@@ -18,11 +18,18 @@ String TFormMdi::PanelPath(const String& path) {
 
 void TFormMdi::ShowTransferStart(bool upload, const String& remote, const String& local, int64_t position,
                                  const String& count) {
-  String there = CurrentDir + "/" + remote;
   if (upload)
-    ShowTransferStart("Uploading: " + PanelPath(local), "As File: " + there + count, position);
+    ShowUploadStart(remote, local, position, count);
   else
-    ShowTransferStart("Downloading: " + there, "As File: " + PanelPath(local) + count, position);
+    ShowDownloadStart(remote, local, position, count);
+}
+
+void TFormMdi::ShowUploadStart(const String& remote, const String& local, int64_t position, const String& count) {
+  ShowTransferStart("Uploading: " + PanelPath(local), "As File: " + CurrentDir + "/" + remote + count, position);
+}
+
+void TFormMdi::ShowDownloadStart(const String& remote, const String& local, int64_t position, const String& count) {
+  ShowTransferStart("Downloading: " + CurrentDir + "/" + remote, "As File: " + PanelPath(local) + count, position);
 }
 
 void TFormMdi::ShowTransferStart(const String& from, const String& to, int64_t position) {

@@ -174,6 +174,16 @@ TEST_F(ChmodForm, BoxesDriveTheModeByRealClicks) {
     ASSERT_TRUE(Click(s.box->Handle()));
     EXPECT_EQ(form->Label3->Caption(), s.mode) << s.box->Name();
   }
+  // Each box has its own click handler.
+  using Handler = void (TFormMod::*)(TObject*);
+  const std::pair<TCheckBox*, Handler> handlers[] = {
+      {form->CheckBox1, &TFormMod::CheckBox1Click}, {form->CheckBox2, &TFormMod::CheckBox2Click},
+      {form->CheckBox3, &TFormMod::CheckBox3Click}, {form->CheckBox4, &TFormMod::CheckBox4Click},
+      {form->CheckBox5, &TFormMod::CheckBox5Click}, {form->CheckBox6, &TFormMod::CheckBox6Click},
+      {form->CheckBox7, &TFormMod::CheckBox7Click}, {form->CheckBox8, &TFormMod::CheckBox8Click},
+      {form->CheckBox9, &TFormMod::CheckBox9Click}};
+  for (const auto& [box, handler] : handlers)
+    EXPECT_TRUE(box->OnClick == TNotifyEvent(form.get(), handler)) << box->Name();
   ASSERT_TRUE(Click(form->CheckBox9->Handle()));
   ASSERT_TRUE(Click(form->CheckQuote->Handle()));
   SaveScreenshot(form->Handle());
