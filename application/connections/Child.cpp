@@ -952,6 +952,8 @@ void TFormMdi::ChmodDir(const String& mode, bool) {
 
 void TFormMdi::StartOperation(std::shared_ptr<TConnectionOperation> op) {
   operation_ = op;
+  if (auto queue = std::dynamic_pointer_cast<TCommandQueue>(op)) commandQueue_ = queue;
+  if (auto raw = std::dynamic_pointer_cast<TRawCommand>(op)) rawCommand_ = raw;
   Ftp1->OnRequestDone = {this, &TFormMdi::OperationRequestDone};
   op->Start();
 }
@@ -986,11 +988,6 @@ bool TFormMdi::SelectedDirRow(TDirRowChoice& row) {
   row.Link = data && data->Kind == dekLink;
   row.Name = RowName(item);
   return true;
-}
-
-int TFormMdi::QueuedCommandCount() const {
-  auto* queue = dynamic_cast<TCommandQueue*>(operation_.get());
-  return queue ? queue->Pending() : 0;
 }
 
 void TFormMdi::SendRequest(TFtpRequest request, const String& argument, const String& to) {
@@ -1155,11 +1152,6 @@ void TFormMdi::SendRaw(TFtpRequest request, const String& argument) {
 }
 
 void TFormMdi::SendRawLine(const String& line) { SendRaw(ftpQuoteAsync, line); }
-
-bool TFormMdi::ShowListingAfter() const {
-  auto* raw = dynamic_cast<TRawCommand*>(operation_.get());
-  return raw && raw->ShowListingAfter;
-}
 
 void TFormMdi::SendQuote(const String& line) {
   if (line.empty()) return;
