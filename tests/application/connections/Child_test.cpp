@@ -408,11 +408,14 @@ TEST_F(ChildTest, LoginFailures) {
     bool refused;
     std::vector<String> errors;
     std::vector<String> boxes;
+    std::map<String, String> profile = {};
   } rows[] = {
       // A refused login whose new user name is not given: nothing is logged.
       {"530", {{"PASS", {"530 Login incorrect\r\n"}}}, false, {}, {}},
       {"426", {{"USER", {"426 Timed out\r\n"}}}, false, {"Error: Connect Time out!"}, {"Connect Time out"}},
       {"refused", {}, true, {"Error: 500 "}, {}},
+      // No name to look up: the login ends as for one that does not resolve.
+      {"empty host", {}, true, {"Error: DNS lookup: invalid host name."}, {}, {{"HostName", ""}}},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -420,7 +423,7 @@ TEST_F(ChildTest, LoginFailures) {
     TFtpScript script;
     script.Replies = r.replies;
     int port = r.refused ? FreePort() : StartServer(script).Port();
-    ScriptedProfile(port);
+    ScriptedProfile(port, r.profile);
     std::unique_ptr<TModalDriver> modal;
     if (String(r.what) == "530") {
       modal = std::make_unique<TModalDriver>();
@@ -432,6 +435,7 @@ TEST_F(ChildTest, LoginFailures) {
     if (modal) EXPECT_TRUE(modal->Finish());
     EXPECT_TRUE(child->ReconB->Enabled());
     EXPECT_FALSE(child->Connected());
+    EXPECT_EQ(child->Ftp1->ClientState(), ftpReady);
     std::vector<String> errors = LogLinesStarting(child, "Error: ");
     ASSERT_EQ(errors.size(), r.errors.size());
     for (size_t i = 0; i < errors.size(); ++i) EXPECT_TRUE(StartsText(r.errors[i], errors[i])) << errors[i];
