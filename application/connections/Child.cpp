@@ -793,7 +793,7 @@ void TFormMdi::MakeDir(const String& name) {
 void TFormMdi::RenameDir(const String& newName) {
   if (!CanStartCommand()) return;
   String old = SelectedDirName();
-  if (old.empty() || newName.empty() || newName == old) return;
+  if (old.empty() || newName.empty() || newName == old || RefuseFolderName(newName)) return;
   if (Listed(newName)) {
     if (!AskYesNo("\"" + newName + "\" already exists on the server. Replace it?", "Rename Directory")) return;
     if (!CanStartCommand()) return;
@@ -910,12 +910,19 @@ void TFormMdi::RenameSelectedFile() {
     THeldIdleCount held(this);
     name = InputBox("Rename File", "New name for the file \"" + old + "\":", old);
   }
-  if (name.empty() || name == old) return;
+  if (name.empty() || name == old || RefuseFolderName(name)) return;
   if (Listed(name) && !AskYesNo("\"" + name + "\" already exists on the server. Replace it?", "Rename File")) return;
   if (!CanStartCommand()) return;
   Transferring = false;
   BeginBusy();
   StartOperation(std::make_shared<TDirectoryCommand>(Port(), ftpRenAsync, old, name));
+}
+
+bool TFormMdi::RefuseFolderName(const String& name) {
+  // The server cannot put anything in a folder's place.
+  if (!FolderListed(name)) return false;
+  ErrorBox("\"" + name + "\" is the name of a directory on the server. Please choose another name.", "Rename Error");
+  return true;
 }
 
 // ---------------------------------------------------------------- permissions

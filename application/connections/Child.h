@@ -361,6 +361,10 @@ class TFormMdi : public TForm, public TConnectionWindow, private TConnectionPort
   static String RowName(TListItem* item);
   // A row of either list has this name.
   bool Listed(const String& name) const;
+  // A folder of the directory list (not a link) has this name.
+  bool FolderListed(const String& name) const;
+  // Tells that a folder has the name a rename would give: nothing is sent.
+  bool RefuseFolderName(const String& name);
   // The steps the directory operations end with (PWD, LIST, the listing,
   // or the abort's end); false for any other request.
   bool ListingEndStep(TFtpRequest request);

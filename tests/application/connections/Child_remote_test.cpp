@@ -526,6 +526,20 @@ TEST_F(ChildRemote, NothingSent) {
          child->RenameDir("c.txt");
        },
        {"Rename Directory"}},
+      // A folder's name is refused before anything is asked.
+      {"file renamed onto a folder",
+       [&] {
+         SelectFiles(child, {"a.txt"});
+         dialogs.Dialogs.InputAnswers = {{true, "pub"}};
+         child->RenameSelectedFile();
+       },
+       {"Rename Error"}},
+      {"folder renamed onto a folder",
+       [&] {
+         SelectDir(child, "pub");
+         child->RenameDir("a -> b");
+       },
+       {"Rename Error"}},
       {"folder rename cancelled",
        [&] {
          SelectDir(child, "pub");
@@ -587,6 +601,12 @@ TEST_F(ChildRemote, NothingSent) {
   child->RenameSelectedFile();
   ASSERT_EQ(dialogs.Dialogs.Boxes.size(), 1u);
   EXPECT_EQ(dialogs.Dialogs.Boxes[0].text, "\"b.txt\" already exists on the server. Replace it?");
+  dialogs.Dialogs.Boxes.clear();
+  SelectDir(child, "a -> b");
+  child->RenameDir("pub");
+  ASSERT_EQ(dialogs.Dialogs.Boxes.size(), 1u);
+  EXPECT_EQ(dialogs.Dialogs.Boxes[0].text,
+            "\"pub\" is the name of a directory on the server. Please choose another name.");
   dialogs.Dialogs.Boxes.clear();
   SelectFiles(child, {"a.txt", "b.txt"});
   child->RenameSelectedFile();
