@@ -583,6 +583,7 @@ void TFormMdi::TimeOutTimer(TObject*) {
       // An operation it ends may say how far it came (a batch does).
       String caption, summary;
       if (std::shared_ptr<TConnectionOperation> op = operation_; op && busy_) op->TimedOut(summary, caption);
+      bool downloading = busy_ && WritesLocalFiles();
       TimeOut->SetEnabled(false);
       Ftp1->Abort();
       if (busy_) {
@@ -590,6 +591,7 @@ void TFormMdi::TimeOutTimer(TObject*) {
         ResetTransferPanel();
         EndBusy();
       }
+      if (downloading) LocalFilesChanged();
       ConnectionLost = true;
       TimeOut->Tag = 0;
       TimeOut->SetEnabled(false);
@@ -742,10 +744,13 @@ void TFormMdi::FormClose(TObject*, TCloseAction& action) {
   TReg::WriteInteger(SettingsSection, "RemoteDirSize", PRemTree->Width());
   const char* names[] = {"Column1Size", "Column2Size", "Column3Size", "Column4Size"};
   for (int i = 0; i < 4; ++i) TReg::WriteInteger(SettingsSection, names[i], RemoteFiles->Columns()->Items(i)->Width());
+  bool downloading = busy_ && WritesLocalFiles();
   closing_ = true;
   StopListing();
   DetachClient();
   if (!ListingFile.empty() && FileExists(ListingFile)) DeleteFileStr(ListingFile);
+  // The download's file stays as far as it came, closed by now.
+  if (downloading) LocalFilesChanged();
   action = caFree;
 }
 
@@ -986,6 +991,14 @@ void TFormMdi::BatchDownload() { TBatchWalk::BatchDownload(Port()); }
 void TFormMdi::BatchDelete() { TBatchWalk::BatchDelete(Port()); }
 
 bool TFormMdi::BatchRunning() const { return dynamic_cast<TBatchWalk*>(operation_.get()) != nullptr; }
+
+bool TFormMdi::WritesLocalFiles() const {
+  if (auto* run = dynamic_cast<TTransferRun*>(operation_.get()))
+    return run->Kind() == TTransferRun::tkDownload || run->Kind() == TTransferRun::tkResumeDownload ||
+           run->Kind() == TTransferRun::tkRawRetr;
+  auto* walk = dynamic_cast<TBatchWalk*>(operation_.get());
+  return walk && walk->Run().Kind == TBatchRun::bkDownload;
+}
 
 bool TFormMdi::SelectedDirRow(TDirRowChoice& row) {
   TListItem* item = RemoteDirs->Selected();

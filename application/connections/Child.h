@@ -365,6 +365,8 @@ class TFormMdi : public TForm, public TConnectionWindow, private TConnectionPort
   bool FolderListed(const String& name) const;
   // Tells that a folder has the name a rename would give: nothing is sent.
   bool RefuseFolderName(const String& name);
+  // The operation running downloads into the local folder.
+  bool WritesLocalFiles() const;
   // The steps the directory operations end with (PWD, LIST, the listing,
   // or the abort's end); false for any other request.
   bool ListingEndStep(TFtpRequest request);
