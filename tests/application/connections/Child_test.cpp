@@ -819,10 +819,13 @@ TEST_F(ChildTest, TheLocalListShowsWhatADownloadLeftHoweverItEnds) {
     const char* what;
     int cutAfter;  // the server ends the transfer after this many bytes (-1: never)
     std::function<void(TFormMdi*)> end;
+    int paceMs = 20;  // between pieces of 8000 bytes
   } rows[] = {
       {"the window closed", -1, [](TFormMdi* c) { c->Close(); }},
       {"the server cuts the transfer", 200000, nullptr},
       {"cancelled", -1, [](TFormMdi* c) { ASSERT_TRUE(ClickButton(c->CancelB)); }},
+      // The first piece, then a stall the idle timer ends after 2 s.
+      {"the connection timed out", -1, [](TFormMdi* c) { c->Ftp1->SetTimeout(2); }, 8000},
   };
   OpenMain();
   const String path = local + "\\big.bin";
@@ -833,7 +836,7 @@ TEST_F(ChildTest, TheLocalListShowsWhatADownloadLeftHoweverItEnds) {
     script.Files["big.bin"] = RandomBytes(2000000, 5);
     script.Listing = UnixLine("big.bin", 2000000);
     script.PaceBytes = 8000;
-    script.PaceMs = 20;
+    script.PaceMs = r.paceMs;
     script.RetrCutAfter = r.cutAfter;
     TFtpScriptServer& server = StartServer(script);
     ScriptedProfile(server.Port());
