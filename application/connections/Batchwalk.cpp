@@ -697,12 +697,16 @@ void TBatchWalk::StopBatch(const String& error) {
   if (b.Ending) return;
   b.Ending = true;
   NoteBatchStop(error);
-  if (!error.empty()) port_->AddLog("Error: " + error);
+  bool connected = port_->ClientConnected();
+  String message = port_->ClientError();
+  if (message.empty()) message = "Disconnected";
+  if (!error.empty() && (connected || error != message)) port_->AddLog("Error: " + error);
+  // A lost connection ends the window's way, whose line tells the client's
+  // error: once, before what the run did.
+  if (!connected) port_->RequestFailed(message);
   port_->AddLog(BatchStopLine(b, error.empty()));
   if (!b.Incomplete.empty()) port_->AddLog("Incomplete file: " + b.Incomplete);
-  if (!port_->ClientConnected()) {
-    String message = port_->ClientError();
-    port_->RequestFailed(message.empty() ? String("Disconnected") : message);
+  if (!connected) {
     port_->LocalFilesChanged();
     ShowEndBox();
     return;

@@ -583,6 +583,7 @@ void TFormMdi::TimeOutTimer(TObject*) {
       // An operation it ends may say how far it came (a batch does).
       String caption, summary;
       if (std::shared_ptr<TConnectionOperation> op = operation_; op && busy_) op->TimedOut(summary, caption);
+      bool downloading = busy_ && WritesLocalFiles();
       TimeOut->SetEnabled(false);
       Ftp1->Abort();
       if (busy_) {
@@ -590,6 +591,7 @@ void TFormMdi::TimeOutTimer(TObject*) {
         ResetTransferPanel();
         EndBusy();
       }
+      if (downloading) LocalFilesChanged();
       ConnectionLost = true;
       TimeOut->Tag = 0;
       TimeOut->SetEnabled(false);
@@ -742,10 +744,13 @@ void TFormMdi::FormClose(TObject*, TCloseAction& action) {
   TReg::WriteInteger(SettingsSection, "RemoteDirSize", PRemTree->Width());
   const char* names[] = {"Column1Size", "Column2Size", "Column3Size", "Column4Size"};
   for (int i = 0; i < 4; ++i) TReg::WriteInteger(SettingsSection, names[i], RemoteFiles->Columns()->Items(i)->Width());
+  bool downloading = busy_ && WritesLocalFiles();
   closing_ = true;
   StopListing();
   DetachClient();
   if (!ListingFile.empty() && FileExists(ListingFile)) DeleteFileStr(ListingFile);
+  // The download's file stays as far as it came, closed by now.
+  if (downloading) LocalFilesChanged();
   action = caFree;
 }
 
@@ -793,7 +798,7 @@ void TFormMdi::MakeDir(const String& name) {
 void TFormMdi::RenameDir(const String& newName) {
   if (!CanStartCommand()) return;
   String old = SelectedDirName();
-  if (old.empty() || newName.empty() || newName == old) return;
+  if (old.empty() || newName.empty() || newName == old || RefuseFolderName(newName)) return;
   if (Listed(newName)) {
     if (!AskYesNo("\"" + newName + "\" already exists on the server. Replace it?", "Rename Directory")) return;
     if (!CanStartCommand()) return;
@@ -910,12 +915,19 @@ void TFormMdi::RenameSelectedFile() {
     THeldIdleCount held(this);
     name = InputBox("Rename File", "New name for the file \"" + old + "\":", old);
   }
-  if (name.empty() || name == old) return;
+  if (name.empty() || name == old || RefuseFolderName(name)) return;
   if (Listed(name) && !AskYesNo("\"" + name + "\" already exists on the server. Replace it?", "Rename File")) return;
   if (!CanStartCommand()) return;
   Transferring = false;
   BeginBusy();
   StartOperation(std::make_shared<TDirectoryCommand>(Port(), ftpRenAsync, old, name));
+}
+
+bool TFormMdi::RefuseFolderName(const String& name) {
+  // The server cannot put anything in a folder's place.
+  if (!FolderListed(name)) return false;
+  ErrorBox("\"" + name + "\" is the name of a directory on the server. Please choose another name.", "Rename Error");
+  return true;
 }
 
 // ---------------------------------------------------------------- permissions
@@ -954,6 +966,8 @@ void TFormMdi::ChmodDir(const String& mode, bool) {
 
 void TFormMdi::StartOperation(std::shared_ptr<TConnectionOperation> op) {
   operation_ = op;
+  if (auto queue = std::dynamic_pointer_cast<TCommandQueue>(op)) commandQueue_ = queue;
+  if (auto raw = std::dynamic_pointer_cast<TRawCommand>(op)) rawCommand_ = raw;
   Ftp1->OnRequestDone = {this, &TFormMdi::OperationRequestDone};
   op->Start();
 }
@@ -980,6 +994,14 @@ void TFormMdi::BatchDelete() { TBatchWalk::BatchDelete(Port()); }
 
 bool TFormMdi::BatchRunning() const { return dynamic_cast<TBatchWalk*>(operation_.get()) != nullptr; }
 
+bool TFormMdi::WritesLocalFiles() const {
+  if (auto* run = dynamic_cast<TTransferRun*>(operation_.get()))
+    return run->Kind() == TTransferRun::tkDownload || run->Kind() == TTransferRun::tkResumeDownload ||
+           run->Kind() == TTransferRun::tkRawRetr;
+  auto* walk = dynamic_cast<TBatchWalk*>(operation_.get());
+  return walk && walk->Run().Kind == TBatchRun::bkDownload;
+}
+
 bool TFormMdi::SelectedDirRow(TDirRowChoice& row) {
   TListItem* item = RemoteDirs->Selected();
   if (!item) return false;
@@ -988,11 +1010,6 @@ bool TFormMdi::SelectedDirRow(TDirRowChoice& row) {
   row.Link = data && data->Kind == dekLink;
   row.Name = RowName(item);
   return true;
-}
-
-int TFormMdi::QueuedCommandCount() const {
-  auto* queue = dynamic_cast<TCommandQueue*>(operation_.get());
-  return queue ? queue->Pending() : 0;
 }
 
 void TFormMdi::SendRequest(TFtpRequest request, const String& argument, const String& to) {
@@ -1157,11 +1174,6 @@ void TFormMdi::SendRaw(TFtpRequest request, const String& argument) {
 }
 
 void TFormMdi::SendRawLine(const String& line) { SendRaw(ftpQuoteAsync, line); }
-
-bool TFormMdi::ShowListingAfter() const {
-  auto* raw = dynamic_cast<TRawCommand*>(operation_.get());
-  return raw && raw->ShowListingAfter;
-}
 
 void TFormMdi::SendQuote(const String& line) {
   if (line.empty()) return;

@@ -46,6 +46,9 @@
 // PORT, EPRT, REST; the first word, in any case): no typed line may send it.
 bool NeedsDataConnection(const String& line);
 
+class TCommandQueue;
+class TRawCommand;
+
 // ---------------------------------------------------------------- window
 
 class TFormMdi : public TForm, public TConnectionWindow, private TConnectionPort {
@@ -148,8 +151,9 @@ class TFormMdi : public TForm, public TConnectionWindow, private TConnectionPort
   void ChmodDir(const String& mode, bool asQuote) override;
   void SetViewStyle(TViewStyle style) override;
   const TStrings* LogLineList() override { return LogLines.get(); }
-  // The commands of the running command queue not sent yet.
-  int QueuedCommandCount() const;
+  // The command queue run last (it stays after its end, until the next):
+  // the commands the server took, and those left unsent.
+  const TCommandQueue* CommandQueue() const { return commandQueue_.get(); }
   // ---- raw commands
   void SendQuote(const String& line) override;
   void SendCWD(const String& dir) override;
@@ -165,8 +169,8 @@ class TFormMdi : public TForm, public TConnectionWindow, private TConnectionPort
   void SendSIZE(const String& name) override;
   void SendSTAT() override;
   void SendQUIT() override;
-  // A raw LIST or NLST runs whose listing window is still to open.
-  bool ShowListingAfter() const;
+  // The raw command run last (it stays after its end, until the next).
+  const TRawCommand* RawCommand() const { return rawCommand_.get(); }
   void HoldIdleCount(bool hold) override;
   // A question or input box for the window is open.
   bool IdleCountHeld() const { return held_ > 0; }
@@ -361,6 +365,12 @@ class TFormMdi : public TForm, public TConnectionWindow, private TConnectionPort
   static String RowName(TListItem* item);
   // A row of either list has this name.
   bool Listed(const String& name) const;
+  // A folder of the directory list (not a link) has this name.
+  bool FolderListed(const String& name) const;
+  // Tells that a folder has the name a rename would give: nothing is sent.
+  bool RefuseFolderName(const String& name);
+  // The operation running downloads into the local folder.
+  bool WritesLocalFiles() const;
   // The steps the directory operations end with (PWD, LIST, the listing,
   // or the abort's end); false for any other request.
   bool ListingEndStep(TFtpRequest request);
@@ -400,6 +410,8 @@ class TFormMdi : public TForm, public TConnectionWindow, private TConnectionPort
   String lastReply_;
   TReplaceQuestion replaceQuestion_;
   std::shared_ptr<TTransferRun> transfer_;
+  std::shared_ptr<TCommandQueue> commandQueue_;
+  std::shared_ptr<TRawCommand> rawCommand_;
   bool closing_ = false;
   bool selectionPosted_ = false;
   std::vector<String> pendingLog_;

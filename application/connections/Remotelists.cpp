@@ -233,6 +233,17 @@ bool TFormMdi::Listed(const String& name) const {
   return false;
 }
 
+bool TFormMdi::FolderListed(const String& name) const {
+  for (int i = 0; i < RemoteDirs->Items()->Count(); ++i) {
+    TListItem* item = RemoteDirs->Items()->Item(i);
+    const TDirItemData* data = TDirParser::ItemData(item);
+    // A link is a name of its own: a rename onto it replaces the link.
+    if (data ? data->Kind != dekDirectory : item->Caption() == "..") continue;
+    if (RowName(item) == name) return true;
+  }
+  return false;
+}
+
 // ---------------------------------------------------------------- drops
 
 void TFormMdi::BindDrops() {

@@ -13,7 +13,14 @@ TIdleTick IdleTick(bool ready, bool timeOutDisabled, bool keepAlive, int idle, i
 
 void TSession::Connect(const String& startDir) {
   startDir_ = startDir;
-  port_->SendRequest(ftpOpenAsync, String());
+  try {
+    port_->SendRequest(ftpOpenAsync, String());
+  } catch (ESocketException& e) {
+    // The socket refuses the name before any lookup (an empty host): the
+    // login fails as for a name that does not resolve.
+    port_->ResetTransferPanel();
+    port_->ConnectFailed(e.Message);
+  }
 }
 
 void TSession::Ftp1RequestDone(TFtpRequest request, WORD error) {

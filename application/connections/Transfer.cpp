@@ -206,8 +206,9 @@ void TTransferRun::DropState() {
   RawStorPending = false;
 }
 
-void TTransferRun::Fail() {
+void TTransferRun::Fail(bool localFilesChanged) {
   DropState();
+  if (localFilesChanged) port_->LocalFilesChanged();
   port_->RequestFailed(port_->ClientError());
 }
 
@@ -216,6 +217,8 @@ void TTransferRun::OtherStep(TFtpRequest request) {
     port_->SendRequest(ftpPwdAsync);
   } else if (request == ftpRqAbort) {
     DropState();
+    // An abort may stop a download's file halfway.
+    if (!Upload()) port_->LocalFilesChanged();
     port_->RequestAborted();
   } else {
     port_->ListingStep(request);
@@ -452,7 +455,8 @@ void TTransferRun::DownloadRequestDone(TFtpRequest request, WORD error) {
       // Some servers refuse SIZE (in ASCII mode): the listing's size, or none.
       Sized(error);
     else
-      Fail();
+      // A file that fails keeps the bytes that came: the local lists show it so.
+      Fail(request == ftpGetAsync || request == ftpRestGetAsync);
     return;
   }
   switch (request) {

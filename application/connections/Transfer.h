@@ -100,8 +100,9 @@ class TTransferRun : public TConnectionOperation {
   static bool TransferStep(TFtpRequest request);
   // The queues and the resume's offset go at every end but the full one.
   void DropState();
-  // A request failed: the window tells.
-  void Fail();
+  // A request failed: the window tells (after the local lists are read
+  // again, when a download's file changed).
+  void Fail(bool localFilesChanged = false);
   // The steps after the files (the listing) and the abort's end.
   void OtherStep(TFtpRequest request);
   // The file prepared: the remote name and the local path.

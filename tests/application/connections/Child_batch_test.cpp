@@ -341,19 +341,24 @@ TEST_F(ChildBatch, AStoppedRunSaysWhatItDidAndWhereItStopped) {
     int closeAfter;
     int retrDelayMs;  // with the setting TimeOut 2 (s)
     String caption, text;  // the box's text, or its start when it ends in "..."
+    std::vector<String> errors;  // the log's error lines, each once
   } cases[] = {
       {"a refused DELE", true, {{"DELE", {"", "550 Permission denied.\r\n"}}}, 0, 0, "Batch Delete",
        "The batch delete stopped at /home/t:\n550 Permission denied.\n\n"
-       "1 file(s) were deleted and 0 folder(s) removed."},
+       "1 file(s) were deleted and 0 folder(s) removed.",
+       {"Error: 550 Permission denied."}},
       {"a refused RETR", false, {{"RETR", {"", "550 Failed to open file.\r\n"}}}, 0, 0, "Batch Download",
        "The batch download stopped at /home/t/f2:\n550 Failed to open file.\n\n"
-       "1 file(s) and 0 folder(s) were downloaded."},
+       "1 file(s) and 0 folder(s) were downloaded.",
+       {"Error: 550 Failed to open file."}},
       // Login (6), into t (4), CWD, PWD, PASV, LIST, TYPE, SIZE, PASV: the server goes at RETR.
-      {"the connection lost", false, {}, 17, 0, "Batch Download", "The batch download stopped at /home/t/f1:\n..."},
+      {"the connection lost", false, {}, 17, 0, "Batch Download", "The batch download stopped at /home/t/f1:\n...",
+       {"Error: 500 Control connection closed."}},
       // The idle timer ends a RETR that stalls.
       {"the time-out", false, {}, 0, 6000, "Batch Download",
        "The batch download stopped at /home/t/f1:\nThe connection timed out.\n\n"
-       "0 file(s) and 0 folder(s) were downloaded."},
+       "0 file(s) and 0 folder(s) were downloaded.",
+       {}},
   };
   OpenMain();
   TScopedMainForm main(form.get());
@@ -406,6 +411,7 @@ TEST_F(ChildBatch, AStoppedRunSaysWhatItDidAndWhereItStopped) {
     bool lost = c.closeAfter != 0 || c.retrDelayMs != 0;
     EXPECT_EQ(child->Connected(), !lost);
     EXPECT_EQ(LogHas(child, "Connection Timed Out!"), c.retrDelayMs != 0);
+    EXPECT_EQ(LogLinesStarting(child, "Error: "), c.errors);
     if (!lost) {
       ASSERT_TRUE(WaitIdle(child));
       // Back where it started, with its listing.

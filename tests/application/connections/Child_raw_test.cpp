@@ -6,6 +6,7 @@
 
 #include "Childtest.h"
 #include "application/connections/Dirinfo.h"
+#include "application/connections/Rawcommand.h"
 #include "application/connections/Userpass.h"
 #include "support/Input.h"
 #include "support/Modal.h"
@@ -208,7 +209,9 @@ TEST_F(ChildRaw, ListAndNlstShowWhatTheServerSent) {
     EXPECT_EQ(filesWhenShown, (std::vector<String>{"a.bin", "b.txt"}));
     EXPECT_EQ(ReadFileBytes(child->ListingFile), r.shown);
     EXPECT_EQ(ReadFileBytes(local + "\\a.bin"), "abcde");
-    EXPECT_FALSE(child->ShowListingAfter());
+    // The spent command showed its listing: nothing of it is left to show.
+    ASSERT_NE(child->RawCommand(), nullptr);
+    EXPECT_FALSE(child->RawCommand()->ShowListingAfter);
   }
   EXPECT_TRUE(LogLinesStarting(child, "Error: ").empty());
   EXPECT_TRUE(host.Boxes.empty());

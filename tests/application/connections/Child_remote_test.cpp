@@ -9,6 +9,7 @@
 
 #include "Childtest.h"
 #include "application/connections/Chmod.h"
+#include "application/connections/Commandqueue.h"
 #include "application/connections/Dirinfo.h"
 #include "application/frame/Regdataunit.h"
 #include "support/Input.h"
@@ -17,6 +18,8 @@
 #include "support/Winwait.h"
 
 #include <commctrl.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -396,11 +399,21 @@ TEST_F(ChildRemote, FolderAndFileOperations) {
     SCOPED_TRACE(r.what);
     ASSERT_TRUE(WaitIdle(child));
     Mark();
+    const TCommandQueue* before = child->CommandQueue();
     r.act();
     ASSERT_TRUE(WaitUntil([&] { return Sent().size() >= r.sent.size(); }, 10000)) << ::testing::PrintToString(Sent());
     ASSERT_TRUE(WaitIdle(child));
     EXPECT_EQ(Sent(), r.sent);
-    EXPECT_EQ(child->QueuedCommandCount(), 0);
+    // The deletes and modes go as one queue, spent: every command taken.
+    int queued = static_cast<int>(std::count_if(r.sent.begin(), r.sent.end(), [](const String& c) {
+      return StartsText("DELE ", c) || StartsText("SITE ", c);
+    }));
+    const TCommandQueue* queue = child->CommandQueue();
+    ASSERT_EQ(queue != before, queued > 0);
+    if (queued > 0) {
+      EXPECT_EQ(queue->Done(), queued);
+      EXPECT_EQ(queue->Pending(), 0);
+    }
   }
   EXPECT_TRUE(LogLinesStarting(child, "Error: ").empty());
   EXPECT_EQ(BoxCaptions(), (std::vector<String>{"Delete Files?"}));
@@ -418,6 +431,7 @@ TEST_F(ChildRemote, ErrorsEndTheOperation) {
     std::function<void(TFormMdi*)> act;
     std::vector<String> sent;
     const char* error;
+    int taken = -1;  // the commands of the queue the server took (-1: no queue)
   } rows[] = {
       {"CWD 550", {{"CWD", {"550 No such directory\r\n"}}}, [](TFormMdi* c) { c->ChangeDir("gone"); }, {"CWD gone"},
        "Error: 550 No such directory"},
@@ -430,19 +444,19 @@ TEST_F(ChildRemote, ErrorsEndTheOperation) {
          dialogs.Dialogs.Answers = {IDYES};
          c->DeleteSelected();
        },
-       Concat({"DELE a.txt", "DELE b.txt"}, kRelist), "Error: 550 Busy file"},
+       Concat({"DELE a.txt", "DELE b.txt"}, kRelist), "Error: 550 Busy file", 1},
       {"second SITE 550", {{"SITE", {"", "550 Not permitted\r\n"}}},
        [this](TFormMdi* c) {
          SelectFiles(c);
          c->ChmodFiles("600", false);
        },
-       Concat({"SITE CHMOD 600 a.txt", "SITE CHMOD 600 b.txt"}, kRelist), "Error: 550 Not permitted"},
+       Concat({"SITE CHMOD 600 a.txt", "SITE CHMOD 600 b.txt"}, kRelist), "Error: 550 Not permitted", 1},
       {"first SITE 500", {{"SITE", {"500 SITE not understood\r\n"}}},
        [this](TFormMdi* c) {
          SelectFiles(c);
          c->ChmodFiles("600", false);
        },
-       {"SITE CHMOD 600 a.txt"}, "Error: 500 SITE not understood"},
+       {"SITE CHMOD 600 a.txt"}, "Error: 500 SITE not understood", 0},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -460,7 +474,13 @@ TEST_F(ChildRemote, ErrorsEndTheOperation) {
     EXPECT_EQ(Captions(child->RemoteFiles), (std::vector<String>{"a.txt", "b.txt", "c.txt"}));
     EXPECT_TRUE(child->Connected());
     EXPECT_FALSE(child->Busy());
-    EXPECT_EQ(child->QueuedCommandCount(), 0);
+    // The refused command ends the queue: what follows it is dropped.
+    const TCommandQueue* queue = child->CommandQueue();
+    ASSERT_EQ(queue != nullptr, r.taken >= 0);
+    if (queue) {
+      EXPECT_EQ(queue->Done(), r.taken);
+      EXPECT_EQ(queue->Pending(), 0);
+    }
     form->CloseAllChildren();
   }
 }
@@ -516,6 +536,20 @@ TEST_F(ChildRemote, NothingSent) {
          child->RenameDir("c.txt");
        },
        {"Rename Directory"}},
+      // A folder's name is refused before anything is asked.
+      {"file renamed onto a folder",
+       [&] {
+         SelectFiles(child, {"a.txt"});
+         dialogs.Dialogs.InputAnswers = {{true, "pub"}};
+         child->RenameSelectedFile();
+       },
+       {"Rename Error"}},
+      {"folder renamed onto a folder",
+       [&] {
+         SelectDir(child, "pub");
+         child->RenameDir("a -> b");
+       },
+       {"Rename Error"}},
       {"folder rename cancelled",
        [&] {
          SelectDir(child, "pub");
@@ -566,7 +600,7 @@ TEST_F(ChildRemote, NothingSent) {
     EXPECT_EQ(Sent(), std::vector<String>());
     EXPECT_EQ(BoxCaptions(), r.boxes);
     EXPECT_FALSE(child->Busy());
-    EXPECT_EQ(child->QueuedCommandCount(), 0);
+    EXPECT_EQ(child->CommandQueue(), nullptr);
     EXPECT_EQ(child->IdleCountHeld(), false);
   }
   // The texts of the boxes.
@@ -577,6 +611,12 @@ TEST_F(ChildRemote, NothingSent) {
   child->RenameSelectedFile();
   ASSERT_EQ(dialogs.Dialogs.Boxes.size(), 1u);
   EXPECT_EQ(dialogs.Dialogs.Boxes[0].text, "\"b.txt\" already exists on the server. Replace it?");
+  dialogs.Dialogs.Boxes.clear();
+  SelectDir(child, "a -> b");
+  child->RenameDir("pub");
+  ASSERT_EQ(dialogs.Dialogs.Boxes.size(), 1u);
+  EXPECT_EQ(dialogs.Dialogs.Boxes[0].text,
+            "\"pub\" is the name of a directory on the server. Please choose another name.");
   dialogs.Dialogs.Boxes.clear();
   SelectFiles(child, {"a.txt", "b.txt"});
   child->RenameSelectedFile();

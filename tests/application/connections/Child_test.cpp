@@ -3,7 +3,8 @@
 // its profile loading, and the real window in process beside the main
 // window against a scripted FTP server: the login chain, the busy question,
 // replies 500, 530 and 426, SIZE and RETR refused, cancelled transfers,
-// hostile names, missing files, and a close while a listing is held.
+// hostile names, missing files, the local list after a download however it
+// ends, and a close while a listing is held.
 #include <gtest/gtest.h>
 
 #include "Childtest.h"
@@ -12,6 +13,8 @@
 #include "support/Modal.h"
 #include "support/Screenshot.h"
 #include "support/Winwait.h"
+
+#include <commctrl.h>
 
 namespace {
 
@@ -33,6 +36,27 @@ String RandomBytes(size_t n, unsigned seed) {
     s[i] = static_cast<char>(seed >> 16);
   }
   return s;
+}
+
+// The size the main window's local list shows for a file, in whole KB as
+// its text says (the locale's separators left out); -1 without its row.
+int64_t ShownKB(TFormMain* form, const String& name) {
+  TPTShellList* list = form->LocList;
+  for (int i = 0; i < list->Items()->Count(); ++i) {
+    TPTShListData* data = list->GetShListData(i);
+    if (!data || data->GetFilename() != name) continue;
+    char buffer[260] = {};
+    LVITEMA it{};
+    it.iSubItem = 1;
+    it.pszText = buffer;
+    it.cchTextMax = sizeof buffer;
+    SendMessageA(list->Handle(), LVM_GETITEMTEXTA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&it));
+    String digits;
+    for (const char* c = it.pszText; *c; ++c)
+      if (*c >= '0' && *c <= '9') digits += *c;
+    return digits.empty() ? -1 : StrToInt64(digits);
+  }
+  return -1;
 }
 
 // Clicks a speed button of the window (it has no window of its own).
@@ -408,11 +432,14 @@ TEST_F(ChildTest, LoginFailures) {
     bool refused;
     std::vector<String> errors;
     std::vector<String> boxes;
+    std::map<String, String> profile = {};
   } rows[] = {
       // A refused login whose new user name is not given: nothing is logged.
       {"530", {{"PASS", {"530 Login incorrect\r\n"}}}, false, {}, {}},
       {"426", {{"USER", {"426 Timed out\r\n"}}}, false, {"Error: Connect Time out!"}, {"Connect Time out"}},
       {"refused", {}, true, {"Error: 500 "}, {}},
+      // No name to look up: the login ends as for one that does not resolve.
+      {"empty host", {}, true, {"Error: DNS lookup: invalid host name."}, {}, {{"HostName", ""}}},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -420,7 +447,7 @@ TEST_F(ChildTest, LoginFailures) {
     TFtpScript script;
     script.Replies = r.replies;
     int port = r.refused ? FreePort() : StartServer(script).Port();
-    ScriptedProfile(port);
+    ScriptedProfile(port, r.profile);
     std::unique_ptr<TModalDriver> modal;
     if (String(r.what) == "530") {
       modal = std::make_unique<TModalDriver>();
@@ -432,6 +459,7 @@ TEST_F(ChildTest, LoginFailures) {
     if (modal) EXPECT_TRUE(modal->Finish());
     EXPECT_TRUE(child->ReconB->Enabled());
     EXPECT_FALSE(child->Connected());
+    EXPECT_EQ(child->Ftp1->ClientState(), ftpReady);
     std::vector<String> errors = LogLinesStarting(child, "Error: ");
     ASSERT_EQ(errors.size(), r.errors.size());
     for (size_t i = 0; i < errors.size(); ++i) EXPECT_TRUE(StartsText(r.errors[i], errors[i])) << errors[i];
@@ -783,6 +811,58 @@ TEST_F(ChildTest, CancelledDownloadKeepsTheConnection) {
   EXPECT_EQ(server.Count("LIST"), 2);
   EXPECT_EQ(server.Stored()["after.txt"], "after");
   EXPECT_TRUE(host.Boxes.empty());
+}
+
+// However a download ends, the local list shows the file as far as it came.
+TEST_F(ChildTest, TheLocalListShowsWhatADownloadLeftHoweverItEnds) {
+  struct Row {
+    const char* what;
+    int cutAfter;  // the server ends the transfer after this many bytes (-1: never)
+    std::function<void(TFormMdi*)> end;
+    int paceMs = 20;  // between pieces of 8000 bytes
+  } rows[] = {
+      {"the window closed", -1, [](TFormMdi* c) { c->Close(); }},
+      {"the server cuts the transfer", 200000, nullptr},
+      {"cancelled", -1, [](TFormMdi* c) { ASSERT_TRUE(ClickButton(c->CancelB)); }},
+      // The first piece, then a stall the idle timer ends after 2 s.
+      {"the connection timed out", -1, [](TFormMdi* c) { c->Ftp1->SetTimeout(2); }, 8000},
+  };
+  OpenMain();
+  const String path = local + "\\big.bin";
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    DeleteFileStr(path);
+    TFtpScript script;
+    script.Files["big.bin"] = RandomBytes(2000000, 5);
+    script.Listing = UnixLine("big.bin", 2000000);
+    script.PaceBytes = 8000;
+    script.PaceMs = r.paceMs;
+    script.RetrCutAfter = r.cutAfter;
+    TFtpScriptServer& server = StartServer(script);
+    ScriptedProfile(server.Port());
+    TFormMdi* child = Open("Scripted");
+    ASSERT_NE(child, nullptr);
+    ASSERT_TRUE(WaitIdle(child));
+    // The local file is made before its RETR goes: the list shows it empty.
+    server.Hold({TFtpHold::Reply, "RETR"});
+    SelectFiles(child);
+    child->DownloadSelected();
+    ASSERT_TRUE(WaitUntil([&] { return server.Waiting() && ShownKB(form.get(), "big.bin") == 0; }, 10000));
+    server.Release();
+    ASSERT_TRUE(WaitUntil([&] { return FileSizeOf(path) > 0; }, 10000));
+    if (r.end) r.end(child);
+    // The window gone, or at rest.
+    ASSERT_TRUE(WaitUntil([&] { return form->MDIChildCount() == 0 || !child->Busy(); }, 10000));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          int64_t size = FileSizeOf(path);
+          return size > 0 && size < 2000000 && ShownKB(form.get(), "big.bin") == (size + 1023) / 1024;
+        },
+        10000))
+        << FileSizeOf(path) << " bytes, the list shows " << ShownKB(form.get(), "big.bin") << " KB";
+    SaveScreenshot(form->Handle(), r.what);
+    CloseChildren();
+  }
 }
 
 TEST_F(ChildTest, ACancelAfterTheLastByteStartsNoFurtherFile) {

@@ -155,7 +155,7 @@ TEST_F(TransferRun, ErrorsAndRefusalsOnTheWay) {
       // The first file refused: the second never goes.
       {"RETR 550", TKind::Download, {{ftpGetAsync, 550}}, true,
        {"run", "TYPE", "replace? " + f + "d1.txt", "SIZE d1.txt", "panel: down d1.txt at 0",
-        "RETR d1.txt -> " + f + "d1.txt", "failed: 550 refused"},
+        "RETR d1.txt -> " + f + "d1.txt", "local files changed", "failed: 550 refused"},
        10, true},
       {"STOR 550", TKind::Upload, {{ftpPutAsync, 550}}, true,
        {"run", "TYPE", "panel: up a.txt at 0", "STOR a.txt -> " + f + "a.txt", "failed: 550 refused"}, 5, true},
