@@ -159,11 +159,12 @@ TEST(BarsItemControls, GlyphRectangles) {
   TSize size = control->GlyphSize(TRect(0, 0, 2 * normal, 2 * normal), ptMenu, false);
   EXPECT_EQ(size.cx, 32);
   EXPECT_EQ(size.cy, 32);
-  // No image, or an index past the list: no glyph.
+  // No image, or an index past the list: no glyph. A changed item makes its
+  // bar's controls anew, so the control is looked up after each change.
   d.Button->SetImageIndex(1);
-  EXPECT_FALSE(control->ImageExists());
+  EXPECT_FALSE(d.Control(0)->ImageExists());
   d.Button->SetImageIndex(-1);
-  EXPECT_FALSE(control->ImageExists());
+  EXPECT_FALSE(d.Control(0)->ImageExists());
 }
 
 TEST(BarsItemControls, BackgroundsPerStyleAndState) {

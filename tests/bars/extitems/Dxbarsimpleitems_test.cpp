@@ -508,9 +508,14 @@ TEST(BarsSimpleItems, AddOrRemoveStaysOpenWhileTheToolbarTakesInAContainer) {
   // Wide enough for the container alone, not with the button before it.
   TNarrowContainer t(bmsFlat, 250);
   TdxBarItemLink* newLink = t.F.Toolbar->ItemLinks()->Items(0);
-  TdxBarItemControl* containerControl = t.F.ToolbarControl(t.Container);
-  ASSERT_NE(containerControl, nullptr);
-  ASSERT_TRUE(t.Toolbar()->GetItemRect(containerControl).Empty());
+  // Each layout of the toolbar makes its item controls anew: the container's
+  // is looked up whenever it is needed, never kept.
+  auto containerRect = [&] {
+    TdxBarItemControl* c = t.F.ToolbarControl(t.Container);
+    return c ? t.Toolbar()->GetItemRect(c) : TRect();
+  };
+  ASSERT_NE(t.F.ToolbarControl(t.Container), nullptr);
+  ASSERT_TRUE(containerRect().Empty());
   TdxBarQuickControl* q = t.PressMark();
   ASSERT_NE(q, nullptr);
   TdxBarSubItem* addRemove = q->AddRemoveItem();
@@ -550,7 +555,7 @@ TEST(BarsSimpleItems, AddOrRemoveStaysOpenWhileTheToolbarTakesInAContainer) {
     // tall as the list box, and back.
     ASSERT_TRUE(WaitUntil(
         [&] {
-          bool in = !t.Toolbar()->GetItemRect(containerControl).Empty() &&
+          bool in = !containerRect().Empty() &&
                     IsChild(t.Toolbar()->Handle(), t.List->Handle()) && IsWindowVisible(t.List->Handle());
           return in != c.Shown;
         },
