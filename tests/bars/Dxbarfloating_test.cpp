@@ -84,13 +84,15 @@ TEST(BarsFloating, ANewToolbarStaysAboveItsFrameAlsoWhenLoadedAgain) {
   ASSERT_TRUE(bar && bar->Control());
   ASSERT_EQ(bar->DockingStyle(), dsNone);
 
-  // Closed with Esc: the frame is active again; a click on it keeps the bar
-  // above it.
+  // Closed with Esc: the frame, active again, has the bar above it, also
+  // after a click on it.
   ASSERT_TRUE(KeyChord({VK_ESCAPE}));
   ASSERT_TRUE(WaitFor([] { return dxBarCustomizingForm() == nullptr; }));
   ASSERT_TRUE(WaitForeground(form->Handle()));
+  ProcessQueuedMessages();
+  EXPECT_TRUE(OnTopOfTheFrame(bar, form)) << "activated";
   ASSERT_TRUE(ClickTheFrame(form));
-  EXPECT_TRUE(OnTopOfTheFrame(bar, form));
+  EXPECT_TRUE(OnTopOfTheFrame(bar, form)) << "clicked";
   SaveDesktopScreenshot("new");
 
   // Saved, and loaded into a new frame before it shows, as at a start.
