@@ -594,6 +594,15 @@ class TdxBarControl : public TCustomdxBarControl {
   void SetPos(int left, int top);
   void SetSize(TPoint size);
   void ShowNA();
+  // A floating window asks itself to show (ShowNA), or to come above its
+  // form if it shows, once the activation of the form has ended: the
+  // platform raises the activated form over its floating windows, also over
+  // one shown while the form is being activated.
+  void ShowAfterActivation();
+  static constexpr UINT WMShowAfterActivation = WM_USER + 4;
+  // A shown floating window goes back above its form while the form is in
+  // front (active, enabled and the foreground window).
+  void BringAboveForm();
   void HideWindow();
   // Hidden without any window taking the activation.
   void HideNA();

@@ -58,6 +58,13 @@ void TdxBarManager::MainFormWndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         FreeBarsToRestore();
       }
       break;
+    case WM_MOUSEACTIVATE:
+      // A press on the form in front: its floating bars stay above it (an
+      // inactive form's activation brings them up).
+      ForFloatingBars(this, [](TdxBar* bar, TdxBarControl* c) {
+        if (bar->Visible()) c->BringAboveForm();
+      });
+      break;
     case WM_ACTIVATE: {
       bool active = LOWORD(wParam) != WA_INACTIVE;
       auto other = reinterpret_cast<HWND>(lParam);
@@ -167,8 +174,11 @@ void TdxBarManager::ShowToolbars(bool show, bool force, HWND activatedWnd) {
   if (show) {
     if (form && form->HandleAllocated() && IsIconic(form->Handle())) return;
     if (form && form->HandleAllocated() && !IsWindowVisible(form->Handle())) return;
+    // Called while the form is being activated: the windows show and come
+    // above the form once the activation has ended (shown or placed now,
+    // they would end up under the form).
     ForFloatingBars(this, [](TdxBar* bar, TdxBarControl* c) {
-      if (bar->Visible()) c->ShowNA();
+      if (bar->Visible()) c->ShowAfterActivation();
     });
     return;
   }

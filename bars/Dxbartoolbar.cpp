@@ -715,6 +715,26 @@ void TdxBarControl::ShowNA() {
   if (HandleAllocated()) ShowWindow(handle_, SW_SHOWNA);
 }
 
+void TdxBarControl::ShowAfterActivation() {
+  if (HandleAllocated()) PostMessageA(handle_, WMShowAfterActivation, 0, 0);
+}
+
+void TdxBarControl::BringAboveForm() {
+  if (dockingStyle_ != dsNone || !HandleAllocated() || !IsWindowVisible(handle_)) return;
+  // Only while the form is in front: the Customize window over a disabled
+  // form stays above the form's bars.
+  TCustomForm* form = manager_ ? manager_->MainForm() : nullptr;
+  if (!dxBarFormIsActive(form)) return;
+  HWND root = GetAncestor(form->Handle(), GA_ROOT);
+  if (!IsWindowEnabled(root) || GetForegroundWindow() != root) return;
+  // A raise to the top of a window the order may already have first does
+  // nothing there, while the display may still show the form above it; the
+  // way through the topmost windows and back puts it on top in both.
+  const UINT flags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+  SetWindowPos(handle_, HWND_TOPMOST, 0, 0, 0, 0, flags);
+  SetWindowPos(handle_, HWND_NOTOPMOST, 0, 0, 0, 0, flags);
+}
+
 void TdxBarControl::HideNA() {
   visible_ = false;
   if (HandleAllocated())
@@ -919,6 +939,22 @@ void TdxBarControl::WndProc(TMessage& msg) {
       CancelModeToolbar();
       TCustomdxBarControl::WndProc(msg);
       return;
+    case WMShowAfterActivation: {
+      // Only while it is still to show: the form may have gone inactive,
+      // hidden or iconic meanwhile.
+      TCustomForm* form = manager_ ? manager_->MainForm() : nullptr;
+      if (!bar_ || !bar_->Visible() || dockingStyle_ != dsNone || moving_ || !form || !form->HandleAllocated() ||
+          manager_->IsDestroying())
+        return;
+      HWND f = form->Handle();
+      if (!IsWindowVisible(f) || IsIconic(f)) return;
+      if (manager_->HideFloatingBarsWhenInactive() && !dxBarFormIsActive(form) && !manager_->IsCustomizing()) return;
+      if (IsWindowVisible(handle_))
+        BringAboveForm();
+      else
+        ShowNA();
+      return;
+    }
     case WM_MOUSEACTIVATE:
       if (dockingStyle_ == dsNone && !isActive_ && HandleAllocated())
         SetWindowPos(handle_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
