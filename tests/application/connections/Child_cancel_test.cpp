@@ -324,24 +324,30 @@ class ChildAbort : public ChildAbortTest {};
 // and during the login: the connection closes and the request ends as the
 // user's abort, with no error logged and no box.
 TEST_F(ChildAbort, TheWindowsCancelEndsTheRequestAsTheAbort) {
-  TFtpScript script;
-  script.Connections = 3;
-  script.Tree.Folders = {"/home", "/home/pub"};
-  server_ = &StartServer(script);
-  ScriptedProfile(server_->Port());
+  // Each login goes to a server of its own: the last may still be answering
+  // the request it was held at.
+  auto fresh = [&] {
+    TFtpScript script;
+    script.Tree.Folders = {"/home", "/home/pub"};
+    server_ = &StartServer(script);
+    ScriptedProfile(server_->Port());
+  };
+  fresh();
   TFormMdi* child = Open("Scripted");
   ASSERT_NE(child, nullptr);
   ASSERT_TRUE(WaitIdle(child));
   struct Row {
     const char* what;
+    bool login;
     TFtpHold hold;
     std::function<void()> act;
   } rows[] = {
-      {"a change of directory", {TFtpHold::Reply, "CWD"}, [&] { child->ChangeDir("pub"); }},
-      {"the login", {TFtpHold::Reply, "PASS"}, [&] { ASSERT_TRUE(ClickButton(child->ReconB)); }},
+      {"a change of directory", false, {TFtpHold::Reply, "CWD"}, [&] { child->ChangeDir("pub"); }},
+      {"the login", true, {TFtpHold::Reply, "PASS"}, [&] { ASSERT_TRUE(ClickButton(child->ReconB)); }},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
+    if (r.login) fresh();
     Mark(child);
     server_->Hold(r.hold);
     r.act();
@@ -358,6 +364,7 @@ TEST_F(ChildAbort, TheWindowsCancelEndsTheRequestAsTheAbort) {
     EXPECT_FALSE(child->TimeOut->Enabled());
   }
   // The connection comes back as it was.
+  fresh();
   ASSERT_TRUE(ClickButton(child->ReconB));
   ASSERT_TRUE(WaitUntil([&] { return child->Connected(); }));
   ASSERT_TRUE(WaitIdle(child));
