@@ -308,6 +308,9 @@ void TFormMdi::Connect() {
   BeginBusy();
   ResetTransferPanel();
   AddLog("Attempting connection to account: " + ProfileName);
+  // A new login runs under no operation: none outlives the connection it ran on.
+  ClearOperation();
+  userAborted_ = false;
   try {
     LoadProfile(ProfileName);
     Ftp1->OnRequestDone = {this, &TFormMdi::Ftp1RequestDone};
@@ -341,6 +344,10 @@ void TFormMdi::ConnectionAborted() {
 }
 
 void TFormMdi::ConnectFailed(const String& message) {
+  if (AbortedByUser()) {
+    ConnectionAborted();
+    return;
+  }
   EndBusy();
   ClearOperation();
   if (message.find("530") != String::npos) {
@@ -349,8 +356,7 @@ void TFormMdi::ConnectFailed(const String& message) {
   }
   if (ServerSaid426()) {
     AddLog("Error: Connect Time out!");
-    if (TConnectionHost* host = host_)
-      host->InfoBox("The socket timed out waiting for a response from the server.", "Connect Time out");
+    InfoBox("The socket timed out waiting for a response from the server.", "Connect Time out");
   } else {
     AddLog("Error: " + message);
   }
@@ -542,6 +548,7 @@ void TFormMdi::Ftp1SessionConnected(TObject*, WORD) {
   TimeOut->SetEnabled(true);
   ConnectionLost = false;
   saw500_ = false;
+  userAborted_ = false;
   if (host) host->ChildStateChanged(this);
 }
 
@@ -554,16 +561,18 @@ void TFormMdi::Ftp1SessionClosed(TObject*, WORD) {
 }
 
 void TFormMdi::Ftp1BgException(TObject*, Exception& e, bool& canClose) {
+  // What ran is over: no later request end or press of Cancel reaches it.
+  ClearOperation();
+  ResetTransferPanel();
   EndBusy();
-  TConnectionHost* host = host_;
   if (e.Message == "FTP component not connected") {
-    if (host && host->AskYesNo("The connection was lost, would you like to reconnect?", "Reconnect?")) Connect();
+    if (AskYesNo("The connection was lost, would you like to reconnect?", "Reconnect?")) Connect();
   } else {
-    if (host) host->ErrorBox("There was an error with the connection. Error: " + e.Message, "Connection Error");
+    ErrorBox("There was an error with the connection. Error: " + e.Message, "Connection Error");
     canClose = true;
   }
   TimeOut->Tag = 0;
-  if (host) host->ChildStateChanged(this);
+  if (TConnectionHost* host = host_) host->ChildStateChanged(this);
 }
 
 void TFormMdi::TimeOutTimer(TObject*) {
@@ -625,6 +634,8 @@ bool TFormMdi::ServerSaid426() const {
 }
 
 void TFormMdi::ClearOperation() {
+  // The request ends go back to the window's own handler.
+  Ftp1->OnRequestDone = {this, &TFormMdi::Ftp1RequestDone};
   Timer1->SetEnabled(false);
   CancelB->OnClick = {this, &TFormMdi::CancelBClick};
   operation_.reset();
@@ -634,15 +645,19 @@ void TFormMdi::ClearOperation() {
 }
 
 void TFormMdi::RequestFailed(const String& message) {
+  // The request failed because the user closed the connection.
+  if (AbortedByUser()) {
+    RequestAborted();
+    return;
+  }
   EndBusy();
-  Ftp1->OnRequestDone = {this, &TFormMdi::Ftp1RequestDone};
   ClearOperation();
   ResetTransferPanel();
   // Only the server's 426 is a time-out; this side's failures (a local
   // file, a cancel) are told as they are.
   if (ServerSaid426()) {
     AddLog("Error: Timed out!");
-    if (TConnectionHost* host = host_) host->InfoBox(kTimedOutText, "Timed Out!");
+    InfoBox(kTimedOutText, "Timed Out!");
   } else {
     AddLog("Error: " + message);
   }
@@ -695,7 +710,20 @@ void TFormMdi::CancelBClick(TObject*) {
   if (std::shared_ptr<TConnectionOperation> op = operation_; op && busy_ && op->Cancel()) return;
   // Only a running command is aborted: a press that comes after the end of
   // an operation leaves the connection alone.
-  if (busy_ && Ftp1->GetConnected()) Ftp1->AbortAsync();
+  if (busy_ && Ftp1->GetConnected()) AbortRequest();
+}
+
+void TFormMdi::AbortRequest() {
+  userAborted_ = true;
+  Ftp1->AbortAsync();
+}
+
+bool TFormMdi::AbortedByUser() const { return userAborted_ && !Ftp1->GetConnected(); }
+
+bool TFormMdi::ClosedUnderOperation() {
+  if (!operation_ || Ftp1->GetConnected()) return false;
+  RequestFailed("Not connected: the connection was closed");
+  return true;
 }
 
 void TFormMdi::CloseBClick(TObject*) { Close(); }
@@ -1013,6 +1041,7 @@ bool TFormMdi::SelectedDirRow(TDirRowChoice& row) {
 }
 
 void TFormMdi::SendRequest(TFtpRequest request, const String& argument, const String& to) {
+  if (request != ftpOpenAsync && ClosedUnderOperation()) return;
   switch (request) {
     case ftpQuoteAsync:
       Ftp1->SetLocalFileName(argument);

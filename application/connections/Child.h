@@ -333,7 +333,15 @@ class TFormMdi : public TForm, public TConnectionWindow, private TConnectionPort
   void SetRestartOffset(int64_t offset) override { Ftp1->SetRestartOffset(offset); }
   int64_t ClientSizeReply() override { return Ftp1->SizeReply(); }
   String ClientDirResult() override { return Ftp1->DirResult(); }
-  void AbortRequest() override { Ftp1->AbortAsync(); }
+  // The user's abort: both connections close, the running request ends.
+  void AbortRequest() override;
+  // The connection is closed after the user's abort: the end of the request
+  // that ran is the abort's.
+  bool AbortedByUser() const;
+  // An operation's next request finds the connection closed (the server
+  // went away between two of its requests): nothing is sent, and the
+  // operation ends as failed. False while connected or with no operation.
+  bool ClosedUnderOperation();
   void SetTransferring(bool transferring) override { Transferring = transferring; }
   bool FileTransferring() override { return Transferring; }
   void SetTransferSize(int64_t size, bool known) override;
@@ -405,6 +413,8 @@ class TFormMdi : public TForm, public TConnectionWindow, private TConnectionPort
   std::shared_ptr<TConnectionOperation> operation_;
   // A 500 reply came: a close by the server now means the connection was lost.
   bool saw500_ = false;
+  // The user aborted the running request (until the next connect).
+  bool userAborted_ = false;
   bool sizeKnown_ = false;
   // The last reply line received, to tell the server's 426 from ours.
   String lastReply_;

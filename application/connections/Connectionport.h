@@ -38,7 +38,9 @@ class TConnectionPort {
   // The size a SIZE reply gave; the directory a PWD reply named.
   virtual int64_t ClientSizeReply() = 0;
   virtual String ClientDirResult() = 0;
-  // The request the client runs now gives up: its end comes back aborted.
+  // The user's abort of the request the client runs: both connections
+  // close, and the request's end comes back with an error on the closed
+  // connection (its failure then ends the operation as the abort).
   virtual void AbortRequest() = 0;
 
   // ---- log, status and the transfer panel

@@ -51,6 +51,7 @@ void TFormMdi::ClearRemoteLists() {
 }
 
 void TFormMdi::ListAsync() {
+  if (ClosedUnderOperation()) return;
   if (ListingFile.empty()) {
     // Fails as the component fails without a file.
     ClearRemoteLists();

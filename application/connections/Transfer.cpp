@@ -547,6 +547,14 @@ void TTransferRun::EndCancelledTransfer(bool upload) {
   port_->StopTransferTimer();
   DropState();
   port_->SetCancelAtNextBlock(false);
+  if (!port_->ClientConnected()) {
+    // The connection closed under the cancel (a second press closes it):
+    // nothing more goes over it, and the run ends as the user's abort.
+    if (!upload) port_->LocalFilesChanged();
+    port_->RequestAborted();
+    port_->ShowTransferCancelled(false);
+    return;
+  }
   port_->ShowTransferCancelled(false);
   if (upload) {
     // The server may hold part of the file now: its listing is read again.

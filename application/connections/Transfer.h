@@ -74,7 +74,8 @@ class TTransferRun : public TConnectionOperation {
   // The RETR of the file prepared, the panel showing it.
   void StartDownload();
   // Ends a cancelled run: nothing more starts; an upload still reads the
-  // directory again (the server may hold part of a file).
+  // directory again (the server may hold part of a file). On a closed
+  // connection the run ends as the user's abort.
   void EndCancelledTransfer(bool upload);
   // The press of Cancel: the queue goes, the moving file stops at its next
   // block; a second press before any data moved closes the connections.

@@ -193,7 +193,9 @@ void TFtpScriptServer::Serve(SOCKET s) {
     bytes = f->second;
     return true;
   };
-  while (NextCmd(s, log_, cmd)) {
+  int answered = 0;
+  while (!(script_.CloseAfterReplies && answered >= script_.CloseAfterReplies) && NextCmd(s, log_, cmd)) {
+    ++answered;
     if (script_.CloseAfter && ++count > script_.CloseAfter) return;
     size_t blank = cmd.find(' ');
     String verb = UpperCase(cmd.substr(0, blank));

@@ -49,6 +49,9 @@ struct TFtpScript {
   bool PaceStor = false;
   // Closes the control connection after this many commands (0: never).
   int CloseAfter = 0;
+  // Closes each control connection once it has answered this many
+  // commands, without waiting for the next (0: never).
+  int CloseAfterReplies = 0;
   // RETR waits this long after the file's last byte before its 226.
   int RetrReplyDelayMs = 0;
   // RETR sends this many bytes of the file, then closes the data

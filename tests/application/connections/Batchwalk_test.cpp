@@ -81,9 +81,12 @@ struct TServer {
       if (!CancelAt.empty() && line.rfind(CancelAt, 0) == 0) {
         for (int i = 0; i < Presses; ++i) EXPECT_TRUE(op->Cancel());
         CancelAt.clear();
-        // The connections close: the request ends as the abort.
+        // The connections close: the client reports the request with its
+        // 426 on a closed connection.
         if (Port.Log.back() == "abort request") {
-          op->RequestDone(ftpRqAbort, 0);
+          Port.Connected = false;
+          Port.Error = "426 Operation aborted.";
+          op->RequestDone(request, 426);
           continue;
         }
       }
@@ -373,9 +376,14 @@ TEST(BatchWalk, TheUploadMakesTheFoldersThenSendsTheFiles) {
                             Concat(kEnd, {"info: Batch Upload"}))),
        "The batch upload was cancelled.\n\n1 file(s) were uploaded.\nThe file d/b.txt is incomplete.",
        "Incomplete file: d/b.txt"},
-      // A second press before any byte moved closes the connections.
-      {"cancel twice at a file", {}, "STOR a.txt", 2, Concat(start, {"STOR a.txt -> L\\a.txt", "abort request", "aborted"}),
-       "", "Initiating batch upload operation"},
+      // A second press before any byte moved closes the connections: the run
+      // stops there and tells how far it came (the window ends it as the
+      // user's abort).
+      {"cancel twice at a file", {}, "STOR a.txt", 2,
+       Concat(start, {"STOR a.txt -> L\\a.txt", "abort request", "failed: 426 Operation aborted.",
+                      "local files changed", "info: Batch Upload"}),
+       "The batch upload was cancelled.\n\n0 file(s) were uploaded.\nThe file a.txt is incomplete.",
+       "Batch upload cancelled: 0 of 3 files uploaded, 0 skipped"},
   };
   for (auto& r : rows) {
     SCOPED_TRACE(r.What);

@@ -1,8 +1,16 @@
 // The transfer panel's Cancel at every moment of a transfer, for single,
 // raw and batch transfers up and down: the scripted server holds the moment
 // until the click has landed, then goes on. Each cancel ends idle, on the
-// same connection, with what the cancel left on both sides.
+// same connection, with what the cancel left on both sides. A second press
+// before any block moved, and the window's own Cancel, close the connection:
+// the run ends as the user's abort. A connection that closes between two
+// requests of an operation ends it; every box holds the idle count.
 #include <gtest/gtest.h>
+
+#include <functional>
+
+#include "support/Modal.h"
+#include "support/Testutil.h"
 
 #include "Childtest.h"
 #include "support/Input.h"
@@ -44,7 +52,8 @@ enum TMoment { mStart, mPasv, mOpening, mMidFile, mLastByte, mAfterReply };
 
 }  // namespace
 
-class ChildCancel : public ChildTest, public ::testing::WithParamInterface<int> {
+// The commands and log lines since a mark.
+class ChildAbortTest : public ChildTest {
  protected:
   void Mark(TFormMdi* child) {
     sent_ = server_->Commands().size();
@@ -63,10 +72,39 @@ class ChildCancel : public ChildTest, public ::testing::WithParamInterface<int> 
     std::vector<String> s = Sent();
     return static_cast<int>(std::count(s.begin(), s.end(), command));
   }
+  int LoggedCount(TFormMdi* child, const String& line) const {
+    std::vector<String> l = Logged(child);
+    return static_cast<int>(std::count(l.begin(), l.end(), line));
+  }
+  // Starts the transfer of the kind: the first file (up1.bin or a.bin) and
+  // the second; a batch is answered yes.
+  void StartTransfer(TFormMdi* child, const TKind& kind) {
+    const String first = kind.upload ? "up1.bin" : "a.bin";
+    if (kind.batch) host.Answers = {true};
+    if (kind.raw && kind.upload) {
+      child->SendSTOR(first);
+    } else if (kind.raw) {
+      child->SendRETR(first);
+    } else if (kind.batch && kind.upload) {
+      child->BatchUpload(local);
+    } else if (kind.batch) {
+      child->BatchDownload();
+    } else if (kind.upload) {
+      TStringList paths;
+      paths.Add(local + "\\up1.bin");
+      paths.Add(local + "\\up2.bin");
+      child->UploadFiles(&paths);
+    } else {
+      SelectFiles(child, {"a.bin", "b.bin"});
+      child->DownloadSelected();
+    }
+  }
   TFtpScriptServer* server_ = nullptr;
   size_t sent_ = 0;
   int logged_ = 0;
 };
+
+class ChildCancel : public ChildAbortTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(ChildCancel, EndsIdleOnTheSameConnectionAtEveryMoment) {
   const TKind& kind = kKinds[GetParam()];
@@ -85,26 +123,7 @@ TEST_P(ChildCancel, EndsIdleOnTheSameConnectionAtEveryMoment) {
     WriteFileBytes(firstPath, big);
     WriteFileBytes(secondPath, "second");
   }
-  auto start = [&] {
-    if (kind.batch) host.Answers = {true};
-    if (kind.raw && kind.upload) {
-      child->SendSTOR(first);
-    } else if (kind.raw) {
-      child->SendRETR(first);
-    } else if (kind.batch && kind.upload) {
-      child->BatchUpload(local);
-    } else if (kind.batch) {
-      child->BatchDownload();
-    } else if (kind.upload) {
-      TStringList paths;
-      paths.Add(firstPath);
-      paths.Add(secondPath);
-      child->UploadFiles(&paths);
-    } else {
-      SelectFiles(child, {"a.bin", "b.bin"});
-      child->DownloadSelected();
-    }
-  };
+  auto start = [&] { StartTransfer(child, kind); };
   const String transfer = kind.upload ? "STOR" : "RETR";
   struct Row {
     const char* what;
@@ -207,3 +226,278 @@ TEST_P(ChildCancel, EndsIdleOnTheSameConnectionAtEveryMoment) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ChildCancel, ::testing::Range(0, static_cast<int>(std::size(kKinds))),
                          [](const ::testing::TestParamInfo<int>& i) { return std::string(kKinds[i.param].name); });
+
+// Pressed twice while the server holds the transfer before its 150 (no block
+// moved): the connections close, the run ends at rest as the user's abort,
+// nothing more is sent, and no question blames the connection. The next
+// login holds nothing of the run: its own Cancel aborts it.
+TEST_P(ChildCancel, ASecondPressBeforeAnyBlockEndsTheRunAsTheAbort) {
+  const TKind& kind = kKinds[GetParam()];
+  TFtpScript script;
+  script.Tree.Folders = {"/home"};
+  if (!kind.upload) script.Tree.Files = {{"/home/a.bin", RandomBytes(64 << 10, 3)}, {"/home/b.bin", "second"}};
+  server_ = &StartServer(script);
+  ScriptedProfile(server_->Port());
+  TFormMdi* child = Open("Scripted");
+  ASSERT_NE(child, nullptr);
+  ASSERT_TRUE(WaitIdle(child));
+  if (kind.upload) {
+    WriteFileBytes(local + "\\up1.bin", RandomBytes(1 << 20, 3));
+    WriteFileBytes(local + "\\up2.bin", "second");
+  }
+  const String transfer = kind.upload ? "STOR" : "RETR", first = kind.upload ? "up1.bin" : "a.bin";
+  Mark(child);
+  server_->Hold({TFtpHold::Reply, transfer});
+  StartTransfer(child, kind);
+  ASSERT_TRUE(WaitUntil([&] { return server_->Waiting(); }, 20000)) << ::testing::PrintToString(Sent());
+  ASSERT_TRUE(ClickButton(child->CancelB));
+  EXPECT_EQ(child->SizeSpeed->Caption(), "Transfer Cancelled");
+  ASSERT_TRUE(ClickButton(child->CancelB));
+  ASSERT_TRUE(WaitUntil([&] { return !child->Busy(); }));
+  SaveScreenshot(frame->Handle(), "aborted");
+  server_->Release();
+  std::vector<String> sent = Sent(), logged = Logged(child);
+  EXPECT_FALSE(child->Connected());
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent.back(), transfer + " " + first) << ::testing::PrintToString(sent);
+  const std::vector<String> asked = kind.batch ? std::vector<String>{"Continue?", kind.upload ? "Batch Upload" : "Batch Download"}
+                                               : std::vector<String>{};
+  EXPECT_EQ(BoxCaptions(), asked);
+  EXPECT_EQ(LoggedCount(child, "Connection Aborted!"), 1) << ::testing::PrintToString(logged);
+  for (const String& l : logged) EXPECT_NE(l.rfind("Error: ", 0), 0u) << l;
+  EXPECT_EQ(child->SizeSpeed->Caption(), kind.batch ? "" : "Transfer Cancelled");
+  EXPECT_FALSE(child->Transferring);
+  EXPECT_FALSE(child->CancelRequested);
+  EXPECT_FALSE(child->Timer1->Enabled());
+  EXPECT_FALSE(child->TimeOut->Enabled());
+  EXPECT_TRUE(child->ReconB->Enabled());
+
+  // The next login (to a server of its own: the first may still be busy
+  // with the transfer it was held in), held at its USER: Cancel aborts it.
+  TFtpScript next;
+  server_ = &StartServer(next);
+  ScriptedProfile(server_->Port());
+  Mark(child);
+  host.Boxes.clear();
+  server_->Hold({TFtpHold::Reply, "USER"});
+  ASSERT_TRUE(ClickButton(child->ReconB));
+  ASSERT_TRUE(WaitUntil([&] { return server_->Waiting(); }));
+  ASSERT_TRUE(child->Busy());
+  ASSERT_TRUE(ClickButton(child->CancelB));
+  ASSERT_TRUE(WaitUntil([&] { return !child->Busy(); }));
+  server_->Release();
+  EXPECT_FALSE(child->Connected());
+  EXPECT_EQ(LoggedCount(child, "Connection Aborted!"), 1) << ::testing::PrintToString(Logged(child));
+  EXPECT_TRUE(LogLinesStarting(child, "Error: ").empty());
+  EXPECT_EQ(BoxCaptions(), std::vector<String>{});
+  EXPECT_TRUE(child->ReconB->Enabled());
+}
+
+namespace {
+
+// The system dialogs seam that records and answers as the test's does, and
+// runs WhileOpen while each message box or question is up.
+class TBoxWatch : public TRecordingDialogs {
+ public:
+  TBoxWatch() : previous_(SetSystemDialogs(this)) {}
+  ~TBoxWatch() override { SetSystemDialogs(previous_); }
+  int MessageBox(HWND owner, const String& text, const String& caption, UINT flags) override {
+    if (WhileOpen) WhileOpen(caption);
+    return TRecordingDialogs::MessageBox(owner, text, caption, flags);
+  }
+  TModalResult MessageDlg(HWND owner, const String& text, const String& caption,
+                          const std::vector<TDlgButton>& buttons) override {
+    if (WhileOpen) WhileOpen(caption);
+    return TRecordingDialogs::MessageDlg(owner, text, caption, buttons);
+  }
+  std::function<void(const String& caption)> WhileOpen;
+
+ private:
+  TSystemDialogs* previous_;
+};
+
+}  // namespace
+
+class ChildAbort : public ChildAbortTest {};
+
+// The window's own Cancel (no operation takes the press) during a command
+// and during the login: the connection closes and the request ends as the
+// user's abort, with no error logged and no box.
+TEST_F(ChildAbort, TheWindowsCancelEndsTheRequestAsTheAbort) {
+  // Each login goes to a server of its own: the last may still be answering
+  // the request it was held at.
+  auto fresh = [&] {
+    TFtpScript script;
+    script.Tree.Folders = {"/home", "/home/pub"};
+    server_ = &StartServer(script);
+    ScriptedProfile(server_->Port());
+  };
+  fresh();
+  TFormMdi* child = Open("Scripted");
+  ASSERT_NE(child, nullptr);
+  ASSERT_TRUE(WaitIdle(child));
+  struct Row {
+    const char* what;
+    bool login;
+    TFtpHold hold;
+    std::function<void()> act;
+  } rows[] = {
+      {"a change of directory", false, {TFtpHold::Reply, "CWD"}, [&] { child->ChangeDir("pub"); }},
+      {"the login", true, {TFtpHold::Reply, "PASS"}, [&] { ASSERT_TRUE(ClickButton(child->ReconB)); }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    if (r.login) fresh();
+    Mark(child);
+    server_->Hold(r.hold);
+    r.act();
+    ASSERT_TRUE(WaitUntil([&] { return server_->Waiting(); }));
+    ASSERT_TRUE(child->Busy());
+    ASSERT_TRUE(ClickButton(child->CancelB));
+    ASSERT_TRUE(WaitUntil([&] { return !child->Busy(); }));
+    server_->Release();
+    EXPECT_FALSE(child->Connected());
+    EXPECT_EQ(LoggedCount(child, "Connection Aborted!"), 1) << ::testing::PrintToString(Logged(child));
+    EXPECT_TRUE(LogLinesStarting(child, "Error: ").empty()) << ::testing::PrintToString(Logged(child));
+    EXPECT_EQ(BoxCaptions(), std::vector<String>{});
+    EXPECT_TRUE(child->ReconB->Enabled());
+    EXPECT_FALSE(child->TimeOut->Enabled());
+  }
+  // The connection comes back as it was.
+  fresh();
+  ASSERT_TRUE(ClickButton(child->ReconB));
+  ASSERT_TRUE(WaitUntil([&] { return child->Connected(); }));
+  ASSERT_TRUE(WaitIdle(child));
+}
+
+// The server closes the control connection while an operation waits between
+// two of its requests (here: its replace question is open). The request it
+// then starts finds the connection closed: the operation ends as failed,
+// the window at rest, and the next command logs in again.
+TEST_F(ChildAbort, AConnectionClosedBetweenTwoRequestsEndsTheOperation) {
+  struct Row {
+    const char* what;
+    bool batch;
+    // The commands answered before the close: the login's six, then the
+    // download's TYPE, or the walk's CWD, PWD, PASV, LIST and TYPE.
+    int replies;
+  } rows[] = {{"a download, after its TYPE", false, 7}, {"a batch download, after its TYPE", true, 11}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    host.Boxes.clear();
+    TFtpScript script;
+    script.Connections = 2;
+    script.CloseAfterReplies = r.replies;
+    script.Tree.Folders = {"/home"};
+    script.Tree.Files = {{"/home/a.bin", "alpha"}};
+    server_ = &StartServer(script);
+    ScriptedProfile(server_->Port());
+    TFormMdi* child = Open("Scripted");
+    ASSERT_NE(child, nullptr);
+    ASSERT_TRUE(WaitIdle(child));
+    WriteFileBytes(local + "\\a.bin", "old");
+    Mark(child);
+    // The question is answered Yes once the server has gone.
+    TBoxWatch watch;
+    bool closed = false;
+    watch.WhileOpen = [&](const String&) { closed = WaitUntil([&] { return !child->Connected(); }); };
+    if (r.batch) {
+      host.Answers = {true};
+      child->BatchDownload();
+    } else {
+      SelectFiles(child, {"a.bin"});
+      child->DownloadSelected();
+    }
+    ASSERT_TRUE(WaitUntil([&] { return !watch.Questions.empty() && !child->Busy(); }, 20000));
+    EXPECT_TRUE(closed);
+    ASSERT_EQ(watch.Questions.size(), 1u);
+    EXPECT_EQ(watch.Questions[0].Caption, "Replace File");
+    EXPECT_FALSE(child->Connected());
+    EXPECT_EQ(LogLinesStarting(child, "Error: "), std::vector<String>{"Error: Not connected: the connection was closed"});
+    EXPECT_EQ(BoxCaptions(), r.batch ? std::vector<String>{"Continue?"} : std::vector<String>{});
+    EXPECT_EQ(ReadFileBytes(local + "\\a.bin"), "old");
+    EXPECT_FALSE(child->Transferring);
+    EXPECT_FALSE(child->BatchRunning());
+    // The next command logs in again (and is dropped meanwhile).
+    child->RefreshRemote();
+    ASSERT_TRUE(WaitUntil([&] { return child->Connected(); }));
+    ASSERT_TRUE(WaitIdle(child));
+    CloseChildren();
+  }
+}
+
+// Every box and question of the window holds the idle count while it is
+// open: ticks past the time-out under a box abort nothing. The server's 426
+// on a transfer ("Timed Out!", the connection still up), a 426 at the login
+// ("Connect Time out"), and a connection that closes while the new login's
+// name is asked for (the background exception's "Reconnect?").
+TEST_F(ChildAbort, EveryBoxHoldsTheIdleCount) {
+  OpenMain();
+  TScopedMainForm main(form.get());
+  TBoxWatch watch;
+  struct Row {
+    const char* caption;
+    std::function<void(TFtpScript&)> script;
+    bool download, connected;
+  } rows[] = {
+      {"Timed Out!",
+       [](TFtpScript& s) {
+         s.Tree.Files = {{"/home/cut.bin", String(60000, 'c')}};
+         s.RetrCutAfter = 20000;
+       },
+       true, true},
+      {"Connect Time out", [](TFtpScript& s) { s.Replies["USER"] = {"426 Timed out\r\n"}; }, false, false},
+      {"Reconnect?",
+       [](TFtpScript& s) {
+         s.Replies["PASS"] = {"530 Login incorrect\r\n"};
+         s.CloseAfterReplies = 2;
+       },
+       false, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.caption);
+    watch.Boxes.clear();
+    std::vector<String> held;
+    watch.WhileOpen = [&](const String& caption) {
+      auto* child = dynamic_cast<TFormMdi*>(FormMdi);
+      if (!child) return;
+      held.push_back(caption + (child->IdleCountHeld() ? ": held" : ": not held"));
+      for (int i = 0; i <= child->Ftp1->Timeout(); ++i) child->TimeOutTimer(nullptr);
+    };
+    TFtpScript script;
+    script.Tree.Folders = {"/home"};
+    r.script(script);
+    server_ = &StartServer(script);
+    ScriptedProfile(server_->Port());
+    std::unique_ptr<TModalDriver> modal;
+    if (String(r.caption) == "Reconnect?") {
+      modal = std::make_unique<TModalDriver>(20000);
+      modal->Window("Username/Password")
+          .Do("the connection closed",
+              [&](HWND) {
+                auto* child = dynamic_cast<TFormMdi*>(FormMdi);
+                return child && !child->Connected();
+              })
+          .SetEditAfter("Password:", "secret")
+          .Press("&OK");
+    }
+    TFormMdi* child = Open("Scripted");
+    ASSERT_NE(child, nullptr);
+    if (r.download) {
+      ASSERT_TRUE(WaitIdle(child));
+      SelectFiles(child, {"cut.bin"});
+      child->DownloadSelected();
+    }
+    ASSERT_TRUE(WaitUntil([&] { return !watch.Boxes.empty() && !child->Busy(); }, 20000));
+    if (modal) EXPECT_TRUE(modal->Finish());
+    std::vector<String> captions;
+    for (const auto& b : watch.Boxes) captions.push_back(b.caption);
+    EXPECT_EQ(captions, std::vector<String>{r.caption});
+    EXPECT_EQ(held, std::vector<String>{String(r.caption) + ": held"});
+    EXPECT_EQ(child->IdleCountHeld(), false);
+    EXPECT_EQ(child->Connected(), r.connected);
+    EXPECT_FALSE(LogHas(child, "Connection Timed Out!"));
+    EXPECT_FALSE(child->ConnectionLost);
+    CloseChildren();
+  }
+}

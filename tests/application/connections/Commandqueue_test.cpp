@@ -77,8 +77,8 @@ TEST(CommandQueue, TheListingStepsAfterItAreTheWindows) {
   TCommandQueue queue(&port, TCommandQueue::DeleteCommands({"a"}));
   queue.Start();
   queue.RequestDone(ftpDeleAsync, 0);
-  // An abort or a listing step that reaches the queue goes to the window.
-  queue.RequestDone(ftpRqAbort, 0);
-  EXPECT_EQ(port.Log, (std::vector<String>{"DELE a", "list again", "listing step ABORT"}));
+  // A listing step that reaches the queue goes to the window.
+  queue.RequestDone(ftpPwdAsync, 0);
+  EXPECT_EQ(port.Log, (std::vector<String>{"DELE a", "list again", "listing step PWD"}));
   EXPECT_EQ(queue.Done(), 1);
 }

@@ -25,7 +25,8 @@ TEST(DirectoryCommand, EachEndsWithTheListingOfWhereTheServerIs) {
       // The directory information: the listing's text once it is in.
       {"information", ftpPwdAsync, "", "", true, {{ftpPwdAsync, 0}, {ftpDirAsync, 0}},
        {"PWD", "listing step PWD", "listing step LIST", "listing now"}},
-      {"aborted", ftpPwdAsync, "", "", true, {{ftpRqAbort, 0}}, {"PWD", "listing step ABORT"}},
+      // The user's abort: the PWD ends with 426 on a closed connection.
+      {"aborted", ftpPwdAsync, "", "", true, {{ftpPwdAsync, 426}}, {"PWD", "failed: 426 refused"}},
   };
   for (auto& r : rows) {
     SCOPED_TRACE(r.What);

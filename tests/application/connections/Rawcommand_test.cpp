@@ -33,7 +33,8 @@ TEST(RawCommand, EachCommandEndsAsItsReplySays) {
       {"LIST", ftpDirAsync, "", {{ftpDirAsync, 0, 226}}, {"LIST", "listing step LIST", "listing when filled"}},
       {"NLST", ftpLsAsync, "", {{ftpLsAsync, 0, 226}}, {"NLST", "end", "listing now"}},
       {"NLST refused", ftpLsAsync, "", {{ftpLsAsync, 550, 550}}, {"NLST", "failed: 550 refused"}},
-      {"aborted", ftpDirAsync, "", {{ftpRqAbort, 0, 0}}, {"LIST", "listing step ABORT"}},
+      // The user's abort: the LIST ends with 426 on a closed connection.
+      {"aborted", ftpDirAsync, "", {{ftpDirAsync, 426, 426}}, {"LIST", "failed: 426 refused"}},
   };
   for (auto& r : rows) {
     SCOPED_TRACE(r.What);

@@ -37,7 +37,9 @@ TEST(Session, TheLoginChainGoesStepByStep) {
        {"OPEN", "relogin?", "abort connection", "connect failed: 530 refused"}},
       {"connect refused", "", false, {{ftpOpenAsync, 10061}},
        {"OPEN", "abort connection", "connect failed: 10061 refused"}},
-      {"aborted", "", false, {{ftpRqAbort, 0}}, {"OPEN", "connection aborted"}},
+      // The user's abort: the client reports the request that ran with its
+      // 426 on a closed connection (the window ends it as the abort).
+      {"aborted", "", false, {{ftpUserAsync, 426}}, {"OPEN", "abort connection", "connect failed: 426 refused"}},
       {"a connect", "", false, {{ftpConnectAsync, 0}}, {"OPEN", "clear lists", "PWD"}},
   };
   for (auto& r : rows) {
@@ -63,7 +65,8 @@ TEST(Session, TheKeepAliveEndsLikeAnyOperation) {
   } rows[] = {
       {ftpQuoteAsync, 0, {"QUOTE NOOP"}},
       {ftpQuoteAsync, 421, {"QUOTE NOOP", "failed: 421 refused"}},
-      {ftpRqAbort, 0, {"QUOTE NOOP", "listing step ABORT"}},
+      // The user's abort: the NOOP ends with 426 on a closed connection.
+      {ftpQuoteAsync, 426, {"QUOTE NOOP", "failed: 426 refused"}},
   };
   for (auto& r : rows) {
     TRecordingPort port;

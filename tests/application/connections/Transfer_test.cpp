@@ -391,16 +391,42 @@ TEST_F(TransferRun, CancelBeforeWhileAndAfterTheDataMoves) {
   }
 }
 
+// The second press closes the connections: the client reports the request
+// that ran with its 426 on a closed connection. The run ends there, at rest
+// as after the user's abort, and sends nothing more.
 TEST_F(TransferRun, ASecondCancelBeforeTheNextBlockAbortsTheRequest) {
-  std::shared_ptr<TTransferRun> run = Start(TKind::RawRetr);
-  ASSERT_NE(run, nullptr);
-  run->RequestDone(ftpTypeSetAsync, 0);
-  run->RequestDone(ftpSizeAsync, 0);
-  ASSERT_TRUE(run->Cancel());
-  ASSERT_TRUE(port.CancelNextBlock);
-  ASSERT_TRUE(run->Cancel());
-  EXPECT_EQ(port.Log.back(), "abort request");
-  // The abort's end: the window at rest.
-  run->RequestDone(ftpRqAbort, 0);
-  EXPECT_EQ(port.Log.back(), "aborted");
+  struct {
+    TKind Kind;
+    TFtpRequest Moving;
+    std::vector<String> End;
+  } rows[] = {
+      {TKind::Upload, ftpPutAsync, {"aborted", "panel: Transfer Cancelled"}},
+      {TKind::RawStor, ftpPutAsync, {"aborted", "panel: Transfer Cancelled"}},
+      {TKind::ResumeUpload, ftpRestPutAsync, {"aborted", "panel: Transfer Cancelled"}},
+      {TKind::Download, ftpGetAsync, {"local files changed", "aborted", "panel: Transfer Cancelled"}},
+      {TKind::RawRetr, ftpGetAsync, {"local files changed", "aborted", "panel: Transfer Cancelled"}},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(static_cast<int>(r.Kind));
+    Fresh();
+    port.SizeReply = 4;
+    std::shared_ptr<TTransferRun> run = Start(r.Kind);
+    ASSERT_NE(run, nullptr);
+    for (size_t i = 0; i < port.Sent.size() && port.Sent[i] != r.Moving; ++i) run->RequestDone(port.Sent[i], 0);
+    ASSERT_EQ(port.Sent.back(), r.Moving);
+    ASSERT_TRUE(run->Cancel());
+    ASSERT_TRUE(port.CancelNextBlock);
+    ASSERT_TRUE(run->Cancel());
+    EXPECT_EQ(port.Log.back(), "abort request");
+    size_t sent = port.Sent.size(), logged = port.Log.size();
+    port.Connected = false;
+    port.Error = "426 Operation aborted.";
+    port.ReplyCode = 150;
+    run->RequestDone(r.Moving, 426);
+    EXPECT_EQ(port.Sent.size(), sent);
+    EXPECT_EQ(std::vector<String>(port.Log.begin() + static_cast<ptrdiff_t>(logged), port.Log.end()), r.End);
+    EXPECT_FALSE(port.CancelNextBlock);
+    EXPECT_FALSE(port.Moving);
+    EXPECT_EQ(run->ResumeOffset, 0);
+  }
 }
