@@ -940,6 +940,9 @@ void TdxBarControl::WndProc(TMessage& msg) {
       TCustomdxBarControl::WndProc(msg);
       return;
     case WMShowAfterActivation: {
+      // The display's events of the form's show (mapped, focused) are taken
+      // first: handled after the window has shown, they put the form over it.
+      MsgWaitForMultipleObjectsEx(0, nullptr, 0, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
       // Only while it is still to show: the form may have gone inactive,
       // hidden or iconic meanwhile.
       TCustomForm* form = manager_ ? manager_->MainForm() : nullptr;

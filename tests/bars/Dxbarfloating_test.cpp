@@ -109,8 +109,10 @@ TEST(BarsFloating, ANewToolbarStaysAboveItsFrameAlsoWhenLoadedAgain) {
   form->Show();
   ASSERT_TRUE(WaitVisible(form->Handle()));
   ASSERT_TRUE(BringToFront(form->Handle()));
+  ProcessQueuedMessages();
+  EXPECT_TRUE(OnTopOfTheFrame(bar, form)) << "loaded, shown";
   ASSERT_TRUE(ClickTheFrame(form));
-  EXPECT_TRUE(OnTopOfTheFrame(bar, form));
+  EXPECT_TRUE(OnTopOfTheFrame(bar, form)) << "loaded, clicked";
   SaveDesktopScreenshot("loaded");
   bar->SetVisible(false);
   form->Hide();
