@@ -552,6 +552,8 @@ int TFormMain::LocalSelectionCount() const { return LocList->SelCount(); }
 
 void TFormMain::RefreshLocalFiles() { LocList->RefreshItems(); }
 
+void TFormMain::LocalFoldersChanged() { LocTree->RefreshNodes(); }
+
 TBasicAction* TFormMain::HostAction(THostAction action) {
   switch (action) {
     case THostAction::UpDir: return ActionUpDir;

@@ -167,6 +167,7 @@ class TFormMain : public TForm, public TConnectionHost {
   void ChildCaptionChanged(TConnectionWindow* child) override { RenameChildTab(child); }
   void ChildGoing(TConnectionWindow* child) override { RemoveChildTab(child); }
   void LocalFilesChanged() override { RefreshLocalFiles(); }
+  void LocalFoldersChanged() override;
   String ProfileFile() override { return ProfilesPath.empty() ? ProfileFileName() : ProfilesPath; }
   // The action of the same name.
   TBasicAction* HostAction(THostAction action) override;
