@@ -105,12 +105,12 @@ TEST_F(MainPanes, ABatchDownloadShowsItsNewFoldersInTheTree) {
   dialogs.Dialogs.Answers = {IDYES};
   child->BatchDownload();
   ASSERT_TRUE(WaitUntil([&] { return server->Waiting(); }));
-  EXPECT_EQ(children(), (std::vector<String>{"docs"}));
+  EXPECT_TRUE(WaitUntil([&] { return children() == std::vector<String>{"docs"}; }));
   server->Release();
   ASSERT_TRUE(WaitIdle(child));
   ASSERT_TRUE(DirectoryExists(local + "\\docs\\in") && DirectoryExists(local + "\\empty"));
+  EXPECT_TRUE(WaitUntil([&] { return children() == std::vector<String>{"docs", "empty"}; }));
   EXPECT_EQ(tree->Selected(), node);
-  EXPECT_EQ(children(), (std::vector<String>{"docs", "empty"}));
   PumpFor(200);
   SaveScreenshot(form->Handle());
 }
