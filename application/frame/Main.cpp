@@ -562,7 +562,9 @@ void TFormMain::LocalFilesChanged() {
 }
 
 void TFormMain::LocalFoldersChanged() {
-  localTreeStale_ = true;
+  // The list too: a batch download's folders show there one by one, not
+  // all in one refresh at its end.
+  localTreeStale_ = localFilesStale_ = true;
   PostLocalRefresh();
 }
 

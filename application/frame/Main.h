@@ -166,8 +166,8 @@ class TFormMain : public TForm, public TConnectionHost {
   }
   void ChildCaptionChanged(TConnectionWindow* child) override { RenameChildTab(child); }
   void ChildGoing(TConnectionWindow* child) override { RemoveChildTab(child); }
-  // Both read the local pane again between messages, a batch download
-  // after each folder it makes.
+  // Both read the local pane again between messages (a new folder: the
+  // tree and the list), a batch download after each folder it makes.
   void LocalFilesChanged() override;
   void LocalFoldersChanged() override;
   String ProfileFile() override { return ProfilesPath.empty() ? ProfileFileName() : ProfilesPath; }

@@ -106,6 +106,7 @@ TEST_F(MainPanes, ABatchDownloadShowsItsNewFoldersInTheTree) {
   child->BatchDownload();
   ASSERT_TRUE(WaitUntil([&] { return server->Waiting(); }));
   EXPECT_TRUE(WaitUntil([&] { return children() == std::vector<String>{"docs"}; }));
+  EXPECT_TRUE(WaitUntil([&] { return LocalRows() == std::vector<String>{"docs"}; }));
   server->Release();
   ASSERT_TRUE(WaitIdle(child));
   ASSERT_TRUE(DirectoryExists(local + "\\docs\\in") && DirectoryExists(local + "\\empty"));
