@@ -2002,15 +2002,20 @@ void TPTCustomShellTree::FillTree(IShellFolder* folder, TTreeNode* parentNode) {
   if (freshTop) node->Expand(false);
 }
 
+bool TPTCustomShellTree::KeepsItem(IShellFolder* folder, LPCITEMIDLIST parentAbs, SFGAOF attributes,
+                                   LPCITEMIDLIST rel) {
+  if (!options_.Contains(ptstoVirtualFolders) && !(attributes & (SFGAO_FILESYSTEM | SFGAO_FILESYSANCESTOR)))
+    return false;
+  return CanAdd(folder, parentAbs, attributes, rel);
+}
+
 HRESULT TPTCustomShellTree::AddNewShellNode(IShellFolder* folder, LPCITEMIDLIST parentAbs, TTreeNode* parentNode,
                                             LPCITEMIDLIST rel) {
   if (!rel) return S_OK;
   SFGAOF attributes = 0xF20B0000;
   HRESULT hr = folder->GetAttributesOf(1, &rel, &attributes);
   if (FAILED(hr)) return hr;
-  if (!options_.Contains(ptstoVirtualFolders) && !(attributes & (SFGAO_FILESYSTEM | SFGAO_FILESYSANCESTOR)))
-    return S_OK;
-  if (!CanAdd(folder, parentAbs, attributes, rel)) return S_OK;
+  if (!KeepsItem(folder, parentAbs, attributes, rel)) return S_OK;
   String text = ShellGetFriendlyNameFromIdList(folder, rel, ptfnInFolder);
   auto* data = new TPTShTreeData(this);
   data->SetData(NodeData(parentNode), rel);
@@ -2279,7 +2284,7 @@ void TPTCustomShellTree::DoSetSelectedIdList(LPCITEMIDLIST idList) {
 
 // -------- refresh
 
-void TPTCustomShellTree::RefreshNode(TTreeNode* node, TTreeNode*& reselect, TTreeNode*& remembered) {
+void TPTCustomShellTree::CollectNodeChanges(TTreeNode* node, std::vector<TNodeChanges>& changes) {
   if (node->HasChildren() && node->Count() == 0) return;
   TPTShTreeData* data = NodeData(node);
   IShellFolder* folder = data ? data->GetThisIShf() : nullptr;
@@ -2291,9 +2296,9 @@ void TPTCustomShellTree::RefreshNode(TTreeNode* node, TTreeNode*& reselect, TTre
     if (TPTShTreeData* d = NodeData(node->Item(i)); d && d->RelPidl())
       present.AddObject(const_cast<LPITEMIDLIST>(d->RelPidl()), node->Item(i));
   present.SetSorted(true);
-  TPTPidlList now;
-  now.Malloc = ShellIMalloc();
-  now.Duplicates = dupAccept;
+  auto now = std::make_unique<TPTPidlList>();
+  now->Malloc = ShellIMalloc();
+  now->Duplicates = dupAccept;
   {
     auto quiet = CriticalErrorsOff();
     TComPtr<IEnumIDList> items;
@@ -2305,33 +2310,29 @@ void TPTCustomShellTree::RefreshNode(TTreeNode* node, TTreeNode*& reselect, TTre
         if (item) ShellMemFree(item);
         break;
       }
-      now.Add(item);
+      now->Add(item);
     }
   }
-  for (int i = now.Count() - 1; i >= 0; --i) {
+  for (int i = now->Count() - 1; i >= 0; --i) {
     int at = 0;
-    if (present.BinarySearch(now.PIDL(i), at)) {
+    if (present.BinarySearch(now->PIDL(i), at)) {
       present.Delete(at);
-      now.Delete(i);
+      now->Delete(i);
+      continue;
     }
+    // An item the tree would not show (a virtual folder) is no change.
+    LPCITEMIDLIST rel = now->PIDL(i);
+    SFGAOF attributes = 0xF20B0000;
+    if (SUCCEEDED(folder->GetAttributesOf(1, &rel, &attributes)) &&
+        !KeepsItem(folder, data->GetAbsPidl(), attributes, rel))
+      now->Delete(i);
   }
-  for (int i = 0; i < present.Count(); ++i) {
-    auto* child = static_cast<TTreeNode*>(present.Objects(i));
-    if (remembered && (remembered == child || remembered->HasAsParent(child))) {
-      // The selection goes with the child: its parent takes it.
-      remembered = nullptr;
-      reselect = node;
-    }
-    child->Delete();
-  }
-  bool added = false;
-  for (int i = 0; i < now.Count(); ++i) {
-    int before = node->Count();
-    if (SUCCEEDED(AddNewShellNode(folder, data->GetAbsPidl(), node, now.PIDL(i))) && node->Count() > before)
-      added = true;
-  }
-  if (added) SortNode(node);
-  for (int i = 0; i < node->Count(); ++i) RefreshNode(node->Item(i), reselect, remembered);
+  std::vector<TTreeNode*> gone;
+  for (int i = 0; i < present.Count(); ++i) gone.push_back(static_cast<TTreeNode*>(present.Objects(i)));
+  // The children that stay are looked at the same way.
+  for (int i = 0; i < node->Count(); ++i)
+    if (std::find(gone.begin(), gone.end(), node->Item(i)) == gone.end()) CollectNodeChanges(node->Item(i), changes);
+  if (!gone.empty() || now->Count() > 0) changes.push_back({node, std::move(gone), std::move(now)});
 }
 
 void TPTCustomShellTree::RefreshNodes() {
@@ -2346,13 +2347,37 @@ void TPTCustomShellTree::RefreshNodes() {
   TCursorGuard cursor;
   FillStart();
   TFinally complete([this] { FillComplete(); });
+  // The folders are read first; a tree in which nothing changed is left
+  // as it is (its selection, and no update that lays it out again).
+  std::vector<TNodeChanges> changes;
+  for (TTreeNode* n = Items()->GetFirstNode(); n; n = n->GetNextSibling()) CollectNodeChanges(n, changes);
+  if (changes.empty()) return;
   TTreeNode* remembered = Selected();
   TTreeNode* reselect = remembered;
   {
     auto sync = SetForScope(syncDepth_, syncDepth_ + 1);
     SetSelected(nullptr);
     auto update = ItemsUpdate(Items());
-    for (TTreeNode* n = Items()->GetFirstNode(); n; n = n->GetNextSibling()) RefreshNode(n, reselect, remembered);
+    for (TNodeChanges& c : changes) {
+      for (TTreeNode* child : c.Gone) {
+        if (remembered && (remembered == child || remembered->HasAsParent(child))) {
+          // The selection goes with the child: its parent takes it.
+          remembered = nullptr;
+          reselect = c.Node;
+        }
+        child->Delete();
+      }
+      TPTShTreeData* data = NodeData(c.Node);
+      IShellFolder* folder = data ? data->GetThisIShf() : nullptr;
+      bool added = false;
+      for (int i = 0; folder && i < c.Added->Count(); ++i) {
+        int before = c.Node->Count();
+        if (SUCCEEDED(AddNewShellNode(folder, data->GetAbsPidl(), c.Node, c.Added->PIDL(i))) &&
+            c.Node->Count() > before)
+          added = true;
+      }
+      if (added) SortNode(c.Node);
+    }
   }
   if (reselect) {
     syncNow_ = true;

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <unordered_set>
+#include <vector>
 
 #include "classlib/Forms.h"
 #include "shellctl/Uptshdragdrop.h"
@@ -554,7 +555,19 @@ class TPTCustomShellTree : public TPTCustomTreeView, public TPTDropTargetHandler
   void AMChangeNotify();
   // SelectedFolder, the list and the combo follow node.
   void UpdateLinked(TTreeNode* node);
-  void RefreshNode(TTreeNode* node, TTreeNode*& reselect, TTreeNode*& remembered);
+  // What a refresh finds changed below one node: the children gone and the
+  // items new in its folder.
+  struct TNodeChanges {
+    TTreeNode* Node;
+    std::vector<TTreeNode*> Gone;
+    std::unique_ptr<TPTPidlList> Added;
+  };
+  // The changes below node and the nodes under it that were expanded (its
+  // children that are gone left out).
+  void CollectNodeChanges(TTreeNode* node, std::vector<TNodeChanges>& changes);
+  // An item of folder with these attributes becomes a node (the options
+  // and OnAddItem).
+  bool KeepsItem(IShellFolder* folder, LPCITEMIDLIST parentAbs, SFGAOF attributes, LPCITEMIDLIST rel);
   SHCONTF EnumFlags() const;
   void RegisterDropTarget();
   void RevokeDropTarget();

@@ -522,15 +522,19 @@ void TBatchWalk::BatchDownloadRequestDone(TFtpRequest request, WORD error) {
       break;
     case ftpPwdAsync:
       if (!EnteredBatchDir()) break;
-      if (b.Current.Depth > 0 && !CreateDirectoryA(b.Current.Local.c_str(), nullptr) &&
-          !DirectoryExists(b.Current.Local)) {
-        port_->AddLog("Skipped with everything in it (the local folder cannot be made): " + b.Current.Local);
-        ++b.Skipped;
-        port_->ClearListItems();
-        NextBatchDownloadDir();
-        break;
+      if (b.Current.Depth > 0) {
+        bool made = CreateDirectoryA(b.Current.Local.c_str(), nullptr);
+        if (!made && !DirectoryExists(b.Current.Local)) {
+          port_->AddLog("Skipped with everything in it (the local folder cannot be made): " + b.Current.Local);
+          ++b.Skipped;
+          port_->ClearListItems();
+          NextBatchDownloadDir();
+          break;
+        }
+        ++b.Folders;
+        // The new folder shows in the local tree.
+        if (made) port_->LocalFoldersChanged();
       }
-      if (b.Current.Depth > 0) ++b.Folders;
       port_->ListDirectory();
       break;
     case ftpDirAsync:
@@ -707,6 +711,7 @@ void TBatchWalk::StopBatch(const String& error) {
   port_->AddLog(BatchStopLine(b, error.empty()));
   if (!b.Incomplete.empty()) port_->AddLog("Incomplete file: " + b.Incomplete);
   if (!connected) {
+    if (b.Kind == TBatchRun::bkDownload) port_->LocalFoldersChanged();
     port_->LocalFilesChanged();
     ShowEndBox();
     return;
@@ -753,7 +758,10 @@ void TBatchWalk::BatchEndRequestDone(TFtpRequest request, WORD error) {
       if (done && run_.Kind == TBatchRun::bkDownload) port_->AddLog("Completed batch download operation");
       port_->EndOperation();
       port_->ResetTransferPanel();
-      if (run_.Kind == TBatchRun::bkDownload) port_->LocalFilesChanged();
+      if (run_.Kind == TBatchRun::bkDownload) {
+        port_->LocalFoldersChanged();
+        port_->LocalFilesChanged();
+      }
       // A run that stopped or left something out says so; a full one ends quietly.
       ShowEndBox();
       break;

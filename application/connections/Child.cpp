@@ -1151,6 +1151,10 @@ void TFormMdi::LocalFilesChanged() {
   if (host_) host_->LocalFilesChanged();
 }
 
+void TFormMdi::LocalFoldersChanged() {
+  if (host_) host_->LocalFoldersChanged();
+}
+
 std::vector<TConnectionPort::TSelectedFile> TFormMdi::SelectedFiles() {
   std::vector<TSelectedFile> rows;
   for (TListItem* it = RemoteFiles->GetNextItem(nullptr, sdAll, {isSelected}); it;

@@ -327,6 +327,7 @@ class TFormMdi : public TForm, public TConnectionWindow, private TConnectionPort
   void ConnectionAborted() override;
   String LocalFolder() override;
   void LocalFilesChanged() override;
+  void LocalFoldersChanged() override;
   std::vector<String> SelectedFileNames() override;
   void ListAgain() override;
   bool ListingStep(TFtpRequest request) override { return ListingEndStep(request); }

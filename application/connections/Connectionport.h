@@ -84,6 +84,8 @@ class TConnectionPort {
   virtual String LocalFolder() = 0;
   // The local files may have changed: the local lists are read again.
   virtual void LocalFilesChanged() = 0;
+  // A local folder was made: the local folder tree is read again.
+  virtual void LocalFoldersChanged() = 0;
 
   // ---- the remote side
   // The current remote directory, as PWD last named it.

@@ -67,6 +67,9 @@ class TConnectionHost : public TFrameServices {
   virtual void ChildGoing(TConnectionWindow* child) = 0;
   // Something in the local folder changed: the local files are read again.
   virtual void LocalFilesChanged() = 0;
+  // A folder was made in the local file system: the local tree and files
+  // are read again.
+  virtual void LocalFoldersChanged() = 0;
   // The local folder's path ("" for none, or one outside the file system).
   virtual String LocalFolder() const = 0;
   // The selected entries of the local file list, in list order.

@@ -1,5 +1,7 @@
 #include "Main.h"
 
+#include <utility>
+
 #include "About.h"
 #include "classlib/Dialogs.h"
 #include "Dialer.h"
@@ -25,6 +27,8 @@ namespace {
 constexpr UINT WM_LOCAL_SELECTION_CHANGED = WM_USER + 40;
 // A drag from the local list ended: the folders it left out are told.
 constexpr UINT WM_DRAG_FOLDER_BOXES = WM_USER + 41;
+// The local tree or list is to be read again.
+constexpr UINT WM_LOCAL_REFRESH = WM_USER + 42;
 
 // An entry of the local list that uploads as a file: a file, or a
 // compressed folder of the shell (*.zip).
@@ -551,6 +555,35 @@ std::vector<TFormMain::TLocalEntry> TFormMain::LocalSelection() const {
 int TFormMain::LocalSelectionCount() const { return LocList->SelCount(); }
 
 void TFormMain::RefreshLocalFiles() { LocList->RefreshItems(); }
+
+void TFormMain::LocalFilesChanged() {
+  localFilesStale_ = true;
+  PostLocalRefresh();
+}
+
+void TFormMain::LocalFoldersChanged() {
+  // The list too: a batch download's folders show there one by one, not
+  // all in one refresh at its end.
+  localTreeStale_ = localFilesStale_ = true;
+  PostLocalRefresh();
+}
+
+void TFormMain::PostLocalRefresh() {
+  if (localRefreshPosted_ || IsDestroying()) return;
+  if (HandleAllocated()) localRefreshPosted_ = PostMessageA(Handle(), WM_LOCAL_REFRESH, 0, 0) != FALSE;
+  if (!localRefreshPosted_) RefreshLocalPane();
+}
+
+void TFormMain::RefreshLocalPane() {
+  localRefreshPosted_ = false;
+  // The tree first; the list then waits for the messages that came meanwhile.
+  if (std::exchange(localTreeStale_, false)) {
+    LocTree->RefreshNodes();
+    if (localFilesStale_) PostLocalRefresh();
+    return;
+  }
+  if (std::exchange(localFilesStale_, false)) RefreshLocalFiles();
+}
 
 TBasicAction* TFormMain::HostAction(THostAction action) {
   switch (action) {
@@ -1148,6 +1181,10 @@ void TFormMain::Dispatch(TMessage& msg) {
   }
   if (msg.Msg == WM_DRAG_FOLDER_BOXES) {
     ShowDragFolderBoxes();
+    return;
+  }
+  if (msg.Msg == WM_LOCAL_REFRESH) {
+    RefreshLocalPane();
     return;
   }
   if (msg.Msg == WM_LOCAL_SELECTION_CHANGED) {

@@ -166,7 +166,10 @@ class TFormMain : public TForm, public TConnectionHost {
   }
   void ChildCaptionChanged(TConnectionWindow* child) override { RenameChildTab(child); }
   void ChildGoing(TConnectionWindow* child) override { RemoveChildTab(child); }
-  void LocalFilesChanged() override { RefreshLocalFiles(); }
+  // Both read the local pane again between messages (a new folder: the
+  // tree and the list), a batch download after each folder it makes.
+  void LocalFilesChanged() override;
+  void LocalFoldersChanged() override;
   String ProfileFile() override { return ProfilesPath.empty() ? ProfileFileName() : ProfilesPath; }
   // The action of the same name.
   TBasicAction* HostAction(THostAction action) override;
@@ -281,6 +284,11 @@ class TFormMain : public TForm, public TConnectionHost {
   // letters) refreshes the actions once the changes are through.
   void LocListSelectItem(TObject* sender, TListItem* item, bool selected);
   bool localSelectionPosted_ = false;
+  // The refreshes asked for: the tree and the list each in a message of
+  // its own (at once without a window).
+  void PostLocalRefresh();
+  void RefreshLocalPane();
+  bool localRefreshPosted_ = false, localTreeStale_ = false, localFilesStale_ = false;
 
   // The local pane in the sizes wanted (stored, or set by a drag) where
   // the window has room for them, else in the defaults: each splitter and

@@ -82,6 +82,7 @@ class TFakeHost : public TConnectionHost {
   void ChildCaptionChanged(TConnectionWindow* child) override;
   void ChildGoing(TConnectionWindow* child) override { Going.push_back(child); }
   void LocalFilesChanged() override { ++LocalRefreshes; }
+  void LocalFoldersChanged() override {}
   String LocalFolder() const override { return Folder; }
   std::vector<TLocalEntry> LocalSelection() const override { return Selection; }
   String ProfileFile() override { return Profiles; }

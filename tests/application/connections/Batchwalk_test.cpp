@@ -151,10 +151,13 @@ TEST(BatchWalk, TheDownloadWalksTheTreeAndEndsWhereItStarted) {
   TDirRows home = Rows({"t"}, {"a"});
   home.Files.push_back(Row(dekFile, "p", "0", "prw-r--r--"));
   auto tree = TreeOf({{"/home", home}, {"/home/t", Rows({"v"}, {"b"})}, {"/home/t/v", Rows({"w/"}, {})}});
-  const std::vector<String> walk = {"CWD /home",   "PWD", "LIST", "listing with rows", "TYPE", "SIZE a",
-                                    "RETR a -> L\\a", "CWD /home/t", "PWD", "LIST", "listing with rows", "TYPE",
-                                    "SIZE b",         "RETR b -> L\\t\\b", "CWD /home/t/v", "PWD", "LIST",
-                                    "listing with rows"};
+  // Each folder made locally is shown in the local tree at once.
+  const std::vector<String> walk = {"CWD /home",         "PWD",  "LIST",  "listing with rows", "TYPE",
+                                    "SIZE a",            "RETR a -> L\\a", "CWD /home/t", "PWD",
+                                    "local folders changed", "LIST", "listing with rows", "TYPE",
+                                    "SIZE b",            "RETR b -> L\\t\\b", "CWD /home/t/v", "PWD",
+                                    "local folders changed", "LIST", "listing with rows"};
+  const std::vector<String> end = Concat(kEnd, {"local folders changed", "local files changed", "info: Batch Download"});
   struct {
     const char* What;
     std::vector<TRefusal> Refusals;
@@ -162,22 +165,30 @@ TEST(BatchWalk, TheDownloadWalksTheTreeAndEndsWhereItStarted) {
     std::vector<String> Steps;
     String Box;  // "" none
     String LogLine;
+    String Existing = String();  // a local folder there before the run
   } rows[] = {
       // The pipe and the link are left out, and the box says so.
       {"the whole tree", {}, {},
-       Concat(Concat(walk, {"CWD /home"}), Concat(kEnd, {"local files changed", "info: Batch Download"})),
+       Concat(Concat(walk, {"CWD /home"}), end),
        "2 file(s) and 2 folder(s) were downloaded.\n2 file(s) or folder(s) were not downloaded. The log names each "
        "of them.",
        "Completed batch download operation"},
+      // A folder there already is kept: the tree has it.
+      {"local folder there", {}, {},
+       Concat(Concat(std::vector<String>(walk.begin(), walk.begin() + 9), std::vector<String>(walk.begin() + 10, walk.end())),
+              Concat({"CWD /home"}, end)),
+       "2 file(s) and 2 folder(s) were downloaded.\n2 file(s) or folder(s) were not downloaded. The log names each "
+       "of them.",
+       "Completed batch download operation", "t"},
       // The listing's size stands for a SIZE the server refuses.
       {"SIZE refused", {{"SIZE a", 550, "550 No SIZE"}}, {},
-       Concat(Concat(walk, {"CWD /home"}), Concat(kEnd, {"local files changed", "info: Batch Download"})),
+       Concat(Concat(walk, {"CWD /home"}), end),
        "2 file(s) and 2 folder(s) were downloaded.\n2 file(s) or folder(s) were not downloaded. The log names each "
        "of them.",
        "Completed batch download operation"},
       // The disk cannot hold the name: left out, the walk goes on.
       {"local file not writable", {{"RETR a", 1, "Unable to open local file L\\a"}}, {},
-       Concat(Concat(walk, {"CWD /home"}), Concat(kEnd, {"local files changed", "info: Batch Download"})),
+       Concat(Concat(walk, {"CWD /home"}), end),
        "1 file(s) and 2 folder(s) were downloaded.\n3 file(s) or folder(s) were not downloaded. The log names each "
        "of them.",
        "Error: Not downloaded: \"/home/a\": the local file cannot be written"},
@@ -185,15 +196,15 @@ TEST(BatchWalk, TheDownloadWalksTheTreeAndEndsWhereItStarted) {
       {"PWD mismatch", {}, {{"/home/t", "/elsewhere"}},
        Concat({"CWD /home", "PWD", "LIST", "listing with rows", "TYPE", "SIZE a", "RETR a -> L\\a", "CWD /home/t",
                "PWD", "CWD /home"},
-              Concat(kEnd, {"local files changed", "info: Batch Download"})),
+              end),
        "The batch download stopped:\nAfter CWD /home/t the server reports the directory /elsewhere: the walk "
        "stops\n\n1 file(s) and 0 folder(s) were downloaded.\n1 file(s) or folder(s) were not downloaded. The log "
        "names each of them.",
        "Batch download stopped: 1 files in 0 folders downloaded, 1 skipped"},
       // A lost connection ends the run at once, with its box.
       {"connection lost", {{"RETR b", 421, "421 Closing", false}}, {},
-       Concat(std::vector<String>(walk.begin(), walk.begin() + 14),
-              {"failed: 421 Closing", "local files changed", "info: Batch Download"}),
+       Concat(std::vector<String>(walk.begin(), walk.begin() + 15),
+              {"failed: 421 Closing", "local folders changed", "local files changed", "info: Batch Download"}),
        "The batch download stopped at /home/t/b:\n421 Closing\n\n1 file(s) and 1 folder(s) were downloaded.\n1 "
        "file(s) or folder(s) were not downloaded. The log names each of them.",
        "Batch download stopped: 1 files in 1 folders downloaded, 1 skipped"},
@@ -203,6 +214,7 @@ TEST(BatchWalk, TheDownloadWalksTheTreeAndEndsWhereItStarted) {
     TRecordingPort port;
     port.Dir = "/home";
     port.Folder = MakeTempFolder("walkdown");
+    if (!r.Existing.empty()) ForceDirectories(port.Folder + "\\" + r.Existing);
     TServer server{port, tree, r.Refusals, r.Pwd};
     server.Local = port.Folder;
     TBatchWalk::BatchDownload(&port);
@@ -419,16 +431,16 @@ TEST(BatchWalk, CancelAtTheDownloadsFileOrListingEndsItWithItsBox) {
   } rows[] = {
       {"at a file", "RETR a",
        {"CWD /home", "PWD", "LIST", "listing with rows", "TYPE", "SIZE a", "RETR a -> L\\a", "CWD /home", "PWD", "LIST",
-        "listing", "end", "local files changed", "info: Batch Download"},
+        "listing", "end", "local folders changed", "local files changed", "info: Batch Download"},
        "The batch download was cancelled.\n\n0 file(s) and 0 folder(s) were downloaded."},
       {"at its SIZE", "SIZE a",
        {"CWD /home", "PWD", "LIST", "listing with rows", "TYPE", "SIZE a", "CWD /home", "PWD", "LIST", "listing",
-        "end", "local files changed", "info: Batch Download"},
+        "end", "local folders changed", "local files changed", "info: Batch Download"},
        "The batch download was cancelled.\n\n0 file(s) and 0 folder(s) were downloaded."},
       // The TYPE before the files is answered first.
       {"at a listing", "LIST",
        {"CWD /home", "PWD", "LIST", "listing with rows", "TYPE", "CWD /home", "PWD", "LIST", "listing", "end",
-        "local files changed", "info: Batch Download"},
+        "local folders changed", "local files changed", "info: Batch Download"},
        "The batch download was cancelled.\n\n0 file(s) and 0 folder(s) were downloaded."},
   };
   for (auto& r : rows) {

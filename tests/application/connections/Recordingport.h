@@ -112,6 +112,7 @@ class TRecordingPort : public TConnectionPort {
   }
   String LocalFolder() override { return Folder; }
   void LocalFilesChanged() override { Log.push_back("local files changed"); }
+  void LocalFoldersChanged() override { Log.push_back("local folders changed"); }
   std::vector<String> SelectedFileNames() override { return Selected; }
   void ListAgain() override { Log.push_back("list again"); }
   bool ListingStep(TFtpRequest request) override {

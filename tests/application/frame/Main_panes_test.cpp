@@ -1,7 +1,7 @@
 // The main window's panes with real connection windows against scripted
-// servers: new local items sorted in, stored sizes the window cannot show,
-// the actions after a selection made with the keys, and the status bar's
-// connection panels.
+// servers: new local items sorted in, the folders of a batch download in
+// the local tree, stored sizes the window cannot show, the actions after a
+// selection made with the keys, and the status bar's connection panels.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,9 +27,11 @@ class MainPanes : public ChildTest {
         rows.push_back(data->GetDisplayName());
     return rows;
   }
-  // A connection window to a scripted server that is idle and listed.
-  TFormMdi* Connected(const String& profile, const TFtpScript& script) {
+  // A connection window to a scripted server that is idle and listed (the
+  // server in *started).
+  TFormMdi* Connected(const String& profile, const TFtpScript& script, TFtpScriptServer** started = nullptr) {
     TFtpScriptServer& server = StartServer(script);
+    if (started) *started = &server;
     WriteProfile(profile, {{"HostName", "127.0.0.1"}, {"UserName", "nembraftp"}, {"PassWord", "secret"},
                            {"Port", IntToStr(server.Port())}, {"Passive", "1"}, {"ServerType", "0"}});
     TFormMdi* child = Open(profile);
@@ -68,6 +70,48 @@ TEST_F(MainPanes, ADownloadAndANewFolderAreSortedIn) {
   ForceDirectories(local + "\\b-folder");
   ASSERT_TRUE(WaitUntil([&] { return LocalRows().size() == 5; }, 10000));
   EXPECT_EQ(LocalRows(), (std::vector<String>{"b-folder", "m-folder", "a.txt", "b.txt", "c.txt"}));
+  PumpFor(200);
+  SaveScreenshot(form->Handle());
+}
+
+// The folders a batch download makes show in the local tree as they are
+// made and at its end, without the tree's own watch of the drives
+// (switched off here, what it had pending run first).
+TEST_F(MainPanes, ABatchDownloadShowsItsNewFoldersInTheTree) {
+  OpenMain();
+  TPTShellTree* tree = form->LocTree;
+  tree->SetOptions(tree->Options() - ptstoDynamicRefresh);
+  ProcessQueuedMessages();
+  tree->Synchronize(false);
+  TFtpScript script;
+  script.Tree.Folders = {"/home", "/home/docs", "/home/docs/in", "/home/empty"};
+  script.Tree.Files = {{"/home/docs/d.txt", "dd"}, {"/home/docs/in/i.txt", "iii"}};
+  TFtpScriptServer* server = nullptr;
+  TFormMdi* child = Connected("Batch", script, &server);
+  ASSERT_NE(child, nullptr);
+  TTreeNode* node = tree->Selected();
+  ASSERT_NE(node, nullptr);
+  ASSERT_TRUE(SameText(form->LocalFolder(), local));
+  auto children = [&] {
+    std::vector<String> names;
+    for (TTreeNode* c = node->GetFirstChild(); c; c = c->GetNextSibling()) names.push_back(c->Text());
+    return names;
+  };
+  // The local folder open in the tree: empty.
+  node->Expand(false);
+  ASSERT_TRUE(children().empty());
+  // The walk stops at its first file, in docs.
+  server->Hold({TFtpHold::Reply, "RETR", 1});
+  dialogs.Dialogs.Answers = {IDYES};
+  child->BatchDownload();
+  ASSERT_TRUE(WaitUntil([&] { return server->Waiting(); }));
+  EXPECT_TRUE(WaitUntil([&] { return children() == std::vector<String>{"docs"}; }));
+  EXPECT_TRUE(WaitUntil([&] { return LocalRows() == std::vector<String>{"docs"}; }));
+  server->Release();
+  ASSERT_TRUE(WaitIdle(child));
+  ASSERT_TRUE(DirectoryExists(local + "\\docs\\in") && DirectoryExists(local + "\\empty"));
+  EXPECT_TRUE(WaitUntil([&] { return children() == std::vector<String>{"docs", "empty"}; }));
+  EXPECT_EQ(tree->Selected(), node);
   PumpFor(200);
   SaveScreenshot(form->Handle());
 }
