@@ -311,6 +311,7 @@ void TFormMdi::Connect() {
   // A new login runs under no operation: none outlives the connection it ran on.
   ClearOperation();
   userAborted_ = false;
+  timedOut_ = false;
   try {
     LoadProfile(ProfileName);
     Ftp1->OnRequestDone = {this, &TFormMdi::Ftp1RequestDone};
@@ -324,7 +325,10 @@ void TFormMdi::Connect() {
   }
 }
 
-void TFormMdi::Ftp1RequestDone(TObject*, TFtpRequest request, WORD error) { session_.Ftp1RequestDone(request, error); }
+void TFormMdi::Ftp1RequestDone(TObject*, TFtpRequest request, WORD error) {
+  if (timedOut_ && !Ftp1->GetConnected()) return;
+  session_.Ftp1RequestDone(request, error);
+}
 
 void TFormMdi::LoginListed() {
   ParseListing();
@@ -594,6 +598,7 @@ void TFormMdi::TimeOutTimer(TObject*) {
       if (std::shared_ptr<TConnectionOperation> op = operation_; op && busy_) op->TimedOut(summary, caption);
       bool downloading = busy_ && WritesLocalFiles();
       TimeOut->SetEnabled(false);
+      timedOut_ = true;
       Ftp1->Abort();
       if (busy_) {
         ClearOperation();

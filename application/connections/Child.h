@@ -416,6 +416,9 @@ class TFormMdi : public TForm, public TConnectionWindow, private TConnectionPort
   bool saw500_ = false;
   // The user aborted the running request (until the next connect).
   bool userAborted_ = false;
+  // The idle time-out closed the connection: the end of the request it
+  // aborted, reported later, is no news (until the next connect).
+  bool timedOut_ = false;
   bool sizeKnown_ = false;
   // The last reply line received, to tell the server's 426 from ours.
   String lastReply_;
