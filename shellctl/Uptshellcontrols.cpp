@@ -1641,7 +1641,7 @@ void TPTCustomShellList::DisplayInfo(NMLVDISPINFOA& info) {
   if ((lv.mask & LVIF_IMAGE) && lv.iSubItem == 0) {
     GetImageIndex(item);
     if (item->ImageIndex() < 1 && data)
-      lv.iImage = ShellGetIconIndex(data->GetAbsoluteIdList(), SHGFI_SMALLICON);
+      lv.iImage = data->GetIconIndex();
     else
       lv.iImage = item->ImageIndex();
   }

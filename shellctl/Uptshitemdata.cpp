@@ -199,6 +199,15 @@ void TPTShListData::Flush() {
   displayName_.clear();
   displayNameMade_ = false;
   extraLoaded_ = false;
+  iconMade_ = false;
+}
+
+int TPTShListData::GetIconIndex() {
+  if (!iconMade_) {
+    iconIndex_ = ShellGetIconIndex(GetAbsoluteIdList(), SHGFI_SMALLICON);
+    iconMade_ = true;
+  }
+  return iconIndex_;
 }
 
 LPCITEMIDLIST TPTShListData::GetAbsoluteIdList() {

@@ -134,6 +134,9 @@ class TPTShListData : public TObject {
   String GetSize();
   String GetFileType();
   String GetModified();
+  // The item's small icon in the system image list, asked of the shell once
+  // per flush: the list asks for it on every paint of the row.
+  int GetIconIndex();
 
  private:
   TPTShListOwner* owner_;
@@ -143,6 +146,8 @@ class TPTShListData : public TObject {
   bool displayNameMade_ = false;
   bool extraLoaded_ = false;
   String size_, type_, modified_;
+  int iconIndex_ = -1;
+  bool iconMade_ = false;
 };
 
 // "%sKB" of the size rounded up to whole kilobytes, with thousands
