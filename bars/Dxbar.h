@@ -199,6 +199,14 @@ TdxBarManager* GetBarManagerByForm(TCustomForm* form);
 // The form is the active window (an MDI child: the active child of the
 // active main form).
 bool dxBarFormIsActive(TCustomForm* form);
+// Puts a top-level window on top of the windows that are not topmost, in
+// the platform's order and on the display, also when the order already has
+// it first while the display shows another window above it (the display
+// raises a window when it or a child takes the focus, and when it is mapped
+// with the focus in it, without telling the program).
+void dxBarBringWindowToTop(HWND wnd);
+// Ends the watch of the floating bars (the unit's end).
+void dxBarStopWatchingFloatingBars();
 void dxBarDesignerModified(TdxBarManager* barManager);
 
 // The form designer that edits a form's bars while its manager is
@@ -1635,6 +1643,19 @@ class TdxBarManager : public TComponent {
   // Shows or hides the floating bars with the form's activation;
   // activatedWnd: the window that takes the activation.
   void ShowToolbars(bool show, bool force, HWND activatedWnd = nullptr);
+  // The shown floating bars go back above the form while it is in front,
+  // keeping their order among themselves. The display raises the form over
+  // them whenever a window of the form takes the focus (the hooks call this
+  // then) and when it maps the form with the focus in it, with no message to
+  // the program.
+  void BringFloatingBarsAboveForm();
+  // A shown floating bar is under the form in the platform's order, which
+  // follows the display's once the form has been raised over the bar.
+  bool FloatingBarUnderForm();
+  // Until no manager shows a floating bar, each one under its form is
+  // brought back above it within a quarter of a second, whatever raised
+  // the form.
+  void WatchFloatingBarsAboveForm();
   // Floating bars off the work area move back into it.
   void CheckToolbarsVisibility();
   bool FormActive() const { return formActive_; }

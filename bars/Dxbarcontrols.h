@@ -600,8 +600,9 @@ class TdxBarControl : public TCustomdxBarControl {
   // one shown while the form is being activated.
   void ShowAfterActivation();
   static constexpr UINT WMShowAfterActivation = WM_USER + 4;
-  // A shown floating window goes back above its form while the form is in
-  // front (active, enabled and the foreground window).
+  // A shown floating window goes back above its form, in the platform's
+  // order and on the display, while the form is in front (active, enabled
+  // and the foreground window).
   void BringAboveForm();
   void HideWindow();
   // Hidden without any window taking the activation.

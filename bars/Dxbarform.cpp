@@ -23,6 +23,21 @@ void ForFloatingBars(TdxBarManager* m, F f) {
   }
 }
 
+UINT_PTR gFloatingWatch = 0;
+
+void CALLBACK FloatingWatchProc(HWND, UINT, UINT_PTR, DWORD) {
+  bool shown = false;
+  for (int i = 0; dxBarManagerList && i < dxBarManagerList->Count(); ++i) {
+    TdxBarManager* m = dxBarManagerList->GetBarManager(i);
+    if (!m || m->IsDestroying()) continue;
+    ForFloatingBars(m, [&](TdxBar* bar, TdxBarControl* c) {
+      if (bar->Visible() && IsWindowVisible(c->Handle())) shown = true;
+    });
+    if (m->FloatingBarUnderForm()) m->BringFloatingBarsAboveForm();
+  }
+  if (!shown) dxBarStopWatchingFloatingBars();
+}
+
 bool SameProcess(HWND a, HWND b) {
   DWORD pa = 0, pb = 0;
   GetWindowThreadProcessId(a, &pa);
@@ -57,13 +72,6 @@ void TdxBarManager::MainFormWndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
           if (bars_->IndexOf(bars[i]) >= 0) bars[i]->SetVisible(true);
         FreeBarsToRestore();
       }
-      break;
-    case WM_MOUSEACTIVATE:
-      // A press on the form in front: its floating bars stay above it (an
-      // inactive form's activation brings them up).
-      ForFloatingBars(this, [](TdxBar* bar, TdxBarControl* c) {
-        if (bar->Visible()) c->BringAboveForm();
-      });
       break;
     case WM_ACTIVATE: {
       bool active = LOWORD(wParam) != WA_INACTIVE;
@@ -162,6 +170,45 @@ void TdxBarManager::MainFormWndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     default:
       break;
   }
+}
+
+void TdxBarManager::BringFloatingBarsAboveForm() {
+  // Bottom-most first, so that the bars keep their order among themselves.
+  std::vector<std::pair<int, TdxBarControlRef>> shown;
+  ForFloatingBars(this, [&](TdxBar* bar, TdxBarControl* c) {
+    if (!bar->Visible() || !IsWindowVisible(c->Handle())) return;
+    int depth = 0;
+    for (HWND w = c->Handle(); w && depth < 10000; w = GetWindow(w, GW_HWNDPREV)) ++depth;
+    shown.emplace_back(depth, TdxBarControlRef(c));
+  });
+  std::stable_sort(shown.begin(), shown.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (auto& [depth, ref] : shown)
+    if (BarControlExists(ref))
+      if (auto* c = dynamic_cast<TdxBarControl*>(ref.Control())) c->BringAboveForm();
+  if (!shown.empty()) WatchFloatingBarsAboveForm();
+}
+
+void TdxBarManager::WatchFloatingBarsAboveForm() {
+  if (!gFloatingWatch) gFloatingWatch = dxBarSystem()->SetTimer(250, FloatingWatchProc);
+}
+
+void dxBarStopWatchingFloatingBars() {
+  if (gFloatingWatch) dxBarSystem()->KillTimer(gFloatingWatch);
+  gFloatingWatch = 0;
+}
+
+bool TdxBarManager::FloatingBarUnderForm() {
+  TCustomForm* form = mainForm_;
+  if (!form || !form->HandleAllocated()) return false;
+  HWND root = GetAncestor(form->Handle(), GA_ROOT);
+  bool under = false;
+  ForFloatingBars(this, [&](TdxBar* bar, TdxBarControl* c) {
+    if (under || !bar->Visible() || !IsWindowVisible(c->Handle())) return;
+    under = true;
+    for (HWND w = GetWindow(root, GW_HWNDPREV); w && under; w = GetWindow(w, GW_HWNDPREV))
+      if (w == c->Handle()) under = false;
+  });
+  return under;
 }
 
 void TdxBarManager::ShowToolbars(bool show, bool force, HWND activatedWnd) {

@@ -333,6 +333,15 @@ void HandleCallWndProc(const CWPSTRUCT& cwp, bool after) {
       m->SetFormWindow(nullptr);
     return;
   }
+  // The display raises a form over its floating bars when a window of the
+  // form takes the focus: they go back above it at once.
+  if (cwp.message == WM_SETFOCUS) {
+    if (!dxBarManagerList || !IsWindow(wnd)) return;
+    auto* form = dynamic_cast<TCustomForm*>(TObjectWindowClass::ObjectOf(GetAncestor(wnd, GA_ROOT)));
+    if (TdxBarManager* m = form ? GetBarManagerByForm(form) : nullptr; m && !m->IsDestroying())
+      m->BringFloatingBarsAboveForm();
+    return;
+  }
   if (cwp.message != WM_CHILDACTIVATE && cwp.message != WM_DESTROY && cwp.message != WM_MDIACTIVATE) return;
   HWND client = GetParent(wnd);
   char name[256] = {};

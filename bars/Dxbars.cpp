@@ -36,6 +36,18 @@ bool dxBarFormIsActive(TCustomForm* form) {
   return false;
 }
 
+void dxBarBringWindowToTop(HWND wnd) {
+  if (!wnd || !IsWindow(wnd)) return;
+  const UINT flags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+  // A raise of the window the order has first changes nothing, not even on
+  // the display. Asked to go under its owner, an owned window stays above
+  // it in the order, and the display raises it.
+  HWND owner = GetWindow(wnd, GW_OWNER);
+  if (GetWindow(wnd, GW_HWNDFIRST) == wnd && owner && IsWindowVisible(owner))
+    SetWindowPos(wnd, owner, 0, 0, 0, 0, flags);
+  if (IsWindow(wnd)) SetWindowPos(wnd, HWND_TOP, 0, 0, 0, 0, flags);
+}
+
 // ---------------------------------------------------------------- TdxBar
 
 TdxBar::TdxBar(TdxBars* bars) : bars_(bars) {

@@ -727,12 +727,7 @@ void TdxBarControl::BringAboveForm() {
   if (!dxBarFormIsActive(form)) return;
   HWND root = GetAncestor(form->Handle(), GA_ROOT);
   if (!IsWindowEnabled(root) || GetForegroundWindow() != root) return;
-  // A raise to the top of a window the order may already have first does
-  // nothing there, while the display may still show the form above it; the
-  // way through the topmost windows and back puts it on top in both.
-  const UINT flags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
-  SetWindowPos(handle_, HWND_TOPMOST, 0, 0, 0, 0, flags);
-  SetWindowPos(handle_, HWND_NOTOPMOST, 0, 0, 0, 0, flags);
+  dxBarBringWindowToTop(handle_);
 }
 
 void TdxBarControl::HideNA() {
@@ -952,10 +947,11 @@ void TdxBarControl::WndProc(TMessage& msg) {
       HWND f = form->Handle();
       if (!IsWindowVisible(f) || IsIconic(f)) return;
       if (manager_->HideFloatingBarsWhenInactive() && !dxBarFormIsActive(form) && !manager_->IsCustomizing()) return;
-      if (IsWindowVisible(handle_))
-        BringAboveForm();
-      else
-        ShowNA();
+      // Shown where it was in the order, which may be under the form.
+      TdxBarControlRef self(this);
+      if (!IsWindowVisible(handle_)) ShowNA();
+      if (BarControlExists(self)) BringAboveForm();
+      if (BarControlExists(self) && manager_) manager_->WatchFloatingBarsAboveForm();
       return;
     }
     case WM_MOUSEACTIVATE:

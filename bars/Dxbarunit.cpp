@@ -130,6 +130,7 @@ void dxBarInitialize() {
 void dxBarFinalize() {
   if (gInitCount == 0 || --gInitCount > 0) return;
   dxBarStopMenuAnimations();
+  dxBarStopWatchingFloatingBars();
   UnregisterCoreItems();
   delete gBarControls;
   gBarControls = nullptr;

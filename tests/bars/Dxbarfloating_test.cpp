@@ -51,6 +51,15 @@ TMenuFrame* NewFrame() {
   return ::testing::AssertionSuccess();
 }
 
+// ... once the display's answers to what was done have been taken (the
+// bars come back above a form the display raised within a quarter of a
+// second).
+::testing::AssertionResult StaysOnTopOfTheFrame(TdxBar* bar, TMenuFrame* form) {
+  ProcessQueuedMessages();
+  WaitUntil([&] { return bool(OnTopOfTheFrame(bar, form)); }, 2000);
+  return OnTopOfTheFrame(bar, form);
+}
+
 // A click with the mouse on the frame's client area, away from the bar.
 ::testing::AssertionResult ClickTheFrame(TMenuFrame* form) {
   POINT p = ClientPoint(form->ClientHandle(), 20, 20);
@@ -89,10 +98,9 @@ TEST(BarsFloating, ANewToolbarStaysAboveItsFrameAlsoWhenLoadedAgain) {
   ASSERT_TRUE(KeyChord({VK_ESCAPE}));
   ASSERT_TRUE(WaitFor([] { return dxBarCustomizingForm() == nullptr; }));
   ASSERT_TRUE(WaitForeground(form->Handle()));
-  ProcessQueuedMessages();
-  EXPECT_TRUE(OnTopOfTheFrame(bar, form)) << "activated";
+  EXPECT_TRUE(StaysOnTopOfTheFrame(bar, form)) << "activated";
   ASSERT_TRUE(ClickTheFrame(form));
-  EXPECT_TRUE(OnTopOfTheFrame(bar, form)) << "clicked";
+  EXPECT_TRUE(StaysOnTopOfTheFrame(bar, form)) << "clicked";
   SaveDesktopScreenshot("new");
 
   // Saved, and loaded into a new frame before it shows, as at a start.
@@ -109,10 +117,9 @@ TEST(BarsFloating, ANewToolbarStaysAboveItsFrameAlsoWhenLoadedAgain) {
   form->Show();
   ASSERT_TRUE(WaitVisible(form->Handle()));
   ASSERT_TRUE(BringToFront(form->Handle()));
-  ProcessQueuedMessages();
-  EXPECT_TRUE(OnTopOfTheFrame(bar, form)) << "loaded, shown";
+  EXPECT_TRUE(StaysOnTopOfTheFrame(bar, form)) << "loaded, shown";
   ASSERT_TRUE(ClickTheFrame(form));
-  EXPECT_TRUE(OnTopOfTheFrame(bar, form)) << "loaded, clicked";
+  EXPECT_TRUE(StaysOnTopOfTheFrame(bar, form)) << "loaded, clicked";
   SaveDesktopScreenshot("loaded");
   bar->SetVisible(false);
   form->Hide();

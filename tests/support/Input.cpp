@@ -298,8 +298,11 @@ POINT CentreOf(HWND wnd) {
 
 ::testing::AssertionResult Drag(HWND wnd, POINT from, POINT to, int steps, TMouseButton button) {
   if (TResult r = BringToFront(wnd); !r) return r;
+  return DragOnScreen(ClientPoint(wnd, from.x, from.y), ClientPoint(wnd, to.x, to.y), steps, button);
+}
+
+::testing::AssertionResult DragOnScreen(POINT a, POINT b, int steps, TMouseButton button) {
   if (steps < 1) steps = 1;
-  POINT a = ClientPoint(wnd, from.x, from.y), b = ClientPoint(wnd, to.x, to.y);
   KeepClicksApart(a, button);
   DWORD pressed = 0;
   TResult r = RunSequence([&] {

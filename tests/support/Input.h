@@ -50,6 +50,9 @@ POINT CentreOf(HWND wnd);
 // for each move, and releases it there. Its press is kept apart from the
 // last one as a click's is.
 ::testing::AssertionResult Drag(HWND wnd, POINT from, POINT to, int steps = 8, TMouseButton button = mbLeft);
+// The same between two screen points, with no window brought to the front
+// first (a window that floats above the one in front may lie on the way).
+::testing::AssertionResult DragOnScreen(POINT from, POINT to, int steps = 8, TMouseButton button = mbLeft);
 
 // One step of a gesture given in one go: a move to a client point of the
 // window (waits until the cursor rests there), a button or a key going down
