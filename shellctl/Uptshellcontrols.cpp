@@ -2061,6 +2061,7 @@ void TPTCustomShellTree::Delete(TTreeNode* node) {
     delete data;
   }
   if (node == lastInsertedNode_) lastInsertedNode_ = nullptr;
+  openEmpty_.erase(node);
   if (node == dropNode_) dropNode_ = nullptr;
   if (node == dragNode_) dragNode_ = nullptr;
   if (node == targetNode_) {
@@ -2153,6 +2154,13 @@ void TPTCustomShellTree::ExpandNode(TTreeNode* node) {
   if (!folder) return;
   TCursorGuard cursor;
   FillTree(folder, node);
+  // Nothing in it: the window cannot show it open, the refresh will.
+  if (!node->HasChildren()) openEmpty_.insert(node);
+}
+
+void TPTCustomShellTree::Collapse(TTreeNode* node) {
+  openEmpty_.erase(node);
+  TPTCustomTreeView::Collapse(node);
 }
 
 // -------- in step
@@ -2359,6 +2367,8 @@ void TPTCustomShellTree::RefreshNodes() {
     SetSelected(nullptr);
     auto update = ItemsUpdate(Items());
     for (TNodeChanges& c : changes) {
+      // An open node stays open, also one that had nothing in it.
+      bool open = c.Node->Expanded() || openEmpty_.count(c.Node) > 0;
       for (TTreeNode* child : c.Gone) {
         if (remembered && (remembered == child || remembered->HasAsParent(child))) {
           // The selection goes with the child: its parent takes it.
@@ -2377,6 +2387,13 @@ void TPTCustomShellTree::RefreshNodes() {
           added = true;
       }
       if (added) SortNode(c.Node);
+      if (!open) continue;
+      if (c.Node->Count() == 0) {
+        openEmpty_.insert(c.Node);
+      } else {
+        openEmpty_.erase(c.Node);
+        if (!c.Node->Expanded()) c.Node->Expand(false);
+      }
     }
   }
   if (reselect) {

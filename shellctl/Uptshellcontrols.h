@@ -520,6 +520,7 @@ class TPTCustomShellTree : public TPTCustomTreeView, public TPTDropTargetHandler
   void Edit(const TVITEMA& item) override;
   void Change(TTreeNode* node) override;
   void Delete(TTreeNode* node) override;
+  void Collapse(TTreeNode* node) override;
   void KeyDown(WORD& key, TShiftState shift) override;
   bool DoMouseWheel(TShiftState shift, int delta, TPoint mousePos) override;
   void NodeContextMenu(TTreeNode* node, TPoint& pos, TPopupMenu*& menu) override;
@@ -599,6 +600,9 @@ class TPTCustomShellTree : public TPTCustomTreeView, public TPTDropTargetHandler
   bool busy_ = false;
   bool refreshPending_ = false;
   TTreeNode* lastInsertedNode_ = nullptr;
+  // Nodes opened with nothing in them (the window shows them closed): the
+  // refresh that brings their first children shows them open.
+  std::unordered_set<TTreeNode*> openEmpty_;
   std::unordered_set<TPTShTreeData*> data_;
   TPTForwardingDropTarget* dropTarget_ = nullptr;
   TOwned<TImageList> images_;

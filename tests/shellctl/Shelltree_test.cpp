@@ -243,6 +243,62 @@ TEST_F(ShellTreeTest, RefreshAfterChangesOnDisk) {
   tree->SetBusy(false);
 }
 
+// A folder made below the selected node: the refresh keeps the node
+// selected and as open or closed as the user left it, with the new folder
+// under it (shown at once when open, there when it is opened).
+TEST_F(ShellTreeTest, ARefreshKeepsTheSelectedNodeAsItWasAndAddsItsNewFolder) {
+  const struct {
+    const char* name;
+    const char* target;                 // below the test's folder
+    bool open, close;                   // by the user, before the refresh
+    std::vector<const char*> removed;   // folders gone on disk, one refresh before
+    const char* made;                   // the new folder, below the target
+    bool expanded;                      // afterwards
+    std::vector<String> children;       // afterwards (none: not filled yet)
+  } rows[] = {
+      {"open, empty before", "empty", true, false, {}, "new", true, {"new"}},
+      {"open, with children", "a", true, false, {}, "n", true, {"b", "m", "n", "z"}},
+      {"closed after filling", "a", true, true, {}, "n", false, {"b", "m", "n", "z"}},
+      {"never opened", "a\\m", false, false, {}, "new", false, {}},
+      {"closed, then emptied", "a\\b", true, true, {"a\\b\\c\\d", "a\\b\\c"}, "new", false, {"new"}},
+      {"deeper, open", "a\\b\\c", true, false, {}, "e", true, {"d", "e"}},
+  };
+  MakePane();
+  int row = 0;
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    String dir = MakeTreeFolder("keep" + IntToStr(row++));
+    String target = dir + "\\" + r.target;
+    tree->SetSelectedPathName(target);
+    TTreeNode* node = tree->Selected();
+    ASSERT_NE(node, nullptr);
+    if (r.open) node->Expand(false);
+    if (r.close) node->Collapse(false);
+    if (!r.removed.empty()) {
+      for (const char* gone : r.removed) ASSERT_TRUE(RemoveDirectoryA((dir + "\\" + gone).c_str()));
+      tree->RefreshNodes();
+      ASSERT_EQ(node->Count(), 0);
+      ASSERT_FALSE(HasButton(tree, node));
+    }
+    ASSERT_TRUE(ForceDirectories(target + "\\" + r.made));
+    tree->RefreshNodes();
+    EXPECT_EQ(tree->Selected(), node);
+    EXPECT_TRUE(SameText(ListPath(list), target));
+    for (TTreeNode* up = node->Parent(); up; up = up->Parent()) EXPECT_TRUE(up->Expanded()) << up->Text();
+    EXPECT_EQ(node->Expanded(), r.expanded);
+    EXPECT_TRUE(HasButton(tree, node));
+    EXPECT_EQ(ChildTexts(node), r.children);
+    if (r.expanded) {
+      TTreeNode* made = ChildByText(node, r.made);
+      EXPECT_TRUE(made && !made->DisplayRect(true).Empty());
+    } else {
+      node->Expand(false);
+      EXPECT_NE(ChildByText(node, r.made), nullptr);
+    }
+  }
+  SaveScreenshot(form->Handle());
+}
+
 TEST_F(ShellTreeTest, AFolderMadeInADriveRootShowsWithinSeconds) {
   String dir = MakeTreeFolder("root");
   MakePane(true);

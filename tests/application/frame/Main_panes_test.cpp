@@ -116,6 +116,87 @@ TEST_F(MainPanes, ABatchDownloadShowsItsNewFoldersInTheTree) {
   SaveScreenshot(form->Handle());
 }
 
+// The target folder opened in the local tree by a click on its button
+// stays open through a batch download (the menu's), and shows the folder
+// the batch made in it while the first file is still on its way; empty
+// before (its button went when it was opened) or not.
+TEST_F(MainPanes, ABatchDownloadKeepsTheTargetFolderOpenInTheTree) {
+  const struct {
+    const char* name;
+    std::vector<String> before, held, after;  // the target's folders
+  } rows[] = {
+      {"target-empty", {}, {"docs"}, {"docs", "empty"}},
+      {"target-with-folder", {"old"}, {"docs", "old"}, {"docs", "empty", "old"}},
+  };
+  for (const auto& r : rows) {
+    ASSERT_TRUE(ForceDirectories(local + "\\" + r.name));
+    for (const String& f : r.before) ASSERT_TRUE(ForceDirectories(local + "\\" + r.name + "\\" + f));
+  }
+  OpenMain();
+  TScopedMainForm main(form.get());
+  TPTShellTree* tree = form->LocTree;
+  // Only the batch refreshes the tree here, not the tree's own watch.
+  tree->SetOptions(tree->Options() - ptstoDynamicRefresh);
+  ProcessQueuedMessages();
+  tree->Synchronize(false);
+  TFtpScript script;
+  script.Tree.Folders = {"/home", "/home/docs", "/home/docs/in", "/home/empty"};
+  script.Tree.Files = {{"/home/docs/d.txt", "dd"}, {"/home/docs/in/i.txt", "iii"}};
+  TFtpScriptServer* server = nullptr;
+  TFormMdi* child = Connected("Batch", script, &server);
+  ASSERT_NE(child, nullptr);
+  constexpr int kBatchMenu = 4, kBatchDownloadItem = 1;
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    String target = local + "\\" + r.name;
+    form->SelectLocalFolder(target);
+    TTreeNode* node = tree->Selected();
+    ASSERT_NE(node, nullptr);
+    ASSERT_TRUE(SameText(form->LocalFolder(), target));
+    auto children = [&] {
+      std::vector<String> names;
+      for (TTreeNode* c = node->GetFirstChild(); c; c = c->GetNextSibling()) names.push_back(c->Text());
+      return names;
+    };
+    // A click on the node's button; the empty folder's button goes.
+    TRect label = node->DisplayRect(true);
+    int y = (label.top + label.bottom) / 2, from = -1, to = -1;
+    for (int x = 0; x < label.left; ++x)
+      if (tree->GetHitTestInfoAt(x, y).Contains(htOnButton)) {
+        if (from < 0) from = x;
+        to = x;
+      }
+    ASSERT_GE(from, 0);
+    ASSERT_TRUE(Click(tree->Handle(), POINT{(from + to) / 2, y}));
+    ASSERT_TRUE(WaitUntil([&] { return r.before.empty() ? !node->HasChildren() : node->Expanded(); }));
+    ASSERT_EQ(children(), r.before);
+    // A row of the remote folders selected, then Batch > Batch Download...
+    TListItem* up = child->RemoteDirs->Items()->Item(0);
+    ASSERT_EQ(up->Caption(), "..");
+    TRect row = up->DisplayRect(drLabel);
+    ASSERT_TRUE(Click(child->RemoteDirs->Handle(), POINT{row.left + 10, (row.top + row.bottom) / 2}));
+    ASSERT_TRUE(WaitUntil([&] { return form->ActionBatchDownload->Enabled(); }));
+    server->Hold({TFtpHold::Reply, "RETR", 1});
+    dialogs.Dialogs.Answers = {IDYES};
+    ASSERT_TRUE(MenuCommand(kBatchMenu, kBatchDownloadItem));
+    // The walk stops at its first file, in docs: the target is open and
+    // shows docs.
+    ASSERT_TRUE(WaitUntil([&] { return server->Waiting(); }));
+    EXPECT_TRUE(WaitUntil([&] {
+      TTreeNode* docs = node->GetFirstChild();
+      return children() == r.held && node->Expanded() && !docs->DisplayRect(true).Empty();
+    })) << "expanded " << node->Expanded() << ", " << children().size() << " folder(s)";
+    EXPECT_EQ(tree->Selected(), node);
+    PumpFor(200);
+    SaveScreenshot(form->Handle(), r.name);
+    server->Release();
+    ASSERT_TRUE(WaitIdle(child));
+    EXPECT_TRUE(WaitUntil([&] { return children() == r.after; }));
+    EXPECT_TRUE(node->Expanded());
+    EXPECT_EQ(tree->Selected(), node);
+  }
+}
+
 TEST_F(MainPanes, StoredSizesTheWindowCannotShowTakeTheDefaults) {
   for (const char* name : {"LocalDirSize", "LocalListSize", "RemoteDirSize", "Column1Size", "Column2Size",
                            "Column3Size", "Column4Size"})
