@@ -390,11 +390,23 @@ bool TFormMdi::CanStartCommand() {
       host->HostAction(THostAction::New)->Execute();
     return false;
   }
-  if (host && !host->CheckConnection()) return false;
-  if (ConnectionLost && host && !AskYesNo("The connection was lost, would you like to reconnect?", "Reconnect?"))
+  // Not connected: the command that asked is dropped and the user is told
+  // why. A new login keeps the request-done event to itself.
+  if (host && !host->CheckConnection()) {
+    AddLog("Error: The command was not run: not connected");
     return false;
-  // The login keeps the request-done event: the operation that asked is
-  // dropped and may be started again once connected.
+  }
+  if (ConnectionLost && host && !AskYesNo("The connection was lost, would you like to reconnect?", "Reconnect?")) {
+    AddLog("Error: The command was not run: the connection was lost");
+    return false;
+  }
+  AddLog("Error: The command was not run: the connection was closed");
+  // The line shows behind the box, which comes before the login: the
+  // login's own questions never come up under it.
+  FlushLog();
+  InfoBox("The command was not run: the connection to the server was closed.\nThe window logs in again; please "
+          "run the command again once it is connected.",
+          "Command Not Run");
   Connect();
   return false;
 }

@@ -3,7 +3,9 @@
 // through the file list's popup menu and uploads a local file through the
 // Files menu, all by keyboard and mouse, then quits. The driver only sends
 // input and messages to the program's real windows; both files are
-// checked on disk.
+// checked on disk. The other roads go through folders, permissions, raw
+// commands, batches and the program's other windows, and past a server
+// that goes away.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include "support/Peers.h"
 #include "support/Pixels.h"
 #include "support/Screenshot.h"
+#include "support/Scriptedftp.h"
 #include "support/Testutil.h"
 #include "support/Winwait.h"
 
@@ -1398,6 +1401,127 @@ TEST(Road, ResumeUploadAndABatchThatLeavesANameOut) {
   ASSERT_TRUE(WaitUntil([&] { return RemotePath(child) == home + "/tree"; }, kStepMs)) << RemotePath(child);
   PumpFor(500);
   SaveScreenshot(main, "end");
+
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  EXPECT_EQ(program.ExitCode(kStepMs), 0u);
+}
+
+// The server goes away while the batch download's question is open: Yes
+// is answered with a box that says the download was not run and why, the
+// window logs in again, and the same command given again downloads the
+// tree. The server is a scripted one that closes at that moment.
+namespace {
+
+// A box of another process as painted (it paints in its own time): each of
+// its controls that has a text shows some of it on the screen.
+bool Painted(HWND box) {
+  return WaitUntil([&] {
+    for (HWND c : ChildWindows(box, true)) {
+      if (WindowText(c).empty()) continue;
+      RECT r{};
+      GetWindowRect(c, &r);
+      if (CountColor(CaptureScreen(r), GetSysColor(COLOR_BTNTEXT)) == 0) return false;
+    }
+    return true;
+  }, kStepMs);
+}
+
+}  // namespace
+
+TEST(Road, ABatchDownloadConfirmedAfterTheServerWentAwayIsToldAndGivenAgain) {
+  TFtpScript script;
+  script.Tree.Folders = {"/home", "/home/d"};
+  script.Tree.Files = {{"/home/d/f.txt", "far\r\n"}};
+  script.Connections = 2;
+  TFtpScriptServer server(script);
+
+  String folder = MakeTempFolder("road-gone");
+  String exe = folder + "\\nbra3.exe";
+  ASSERT_TRUE(CopyFileA(NBRA3_EXE, exe.c_str(), FALSE));
+  WriteFileBytes(folder + "\\accounts.dat", "[Road]\r\nHostName=127.0.0.1\r\nUserName=nembraftp\r\nPassWord=secret\r\n"
+                                            "Port=" + IntToStr(server.Port()) + "\r\nPassive=1\r\nServerType=0\r\n");
+  String localDir = MakeTempFolder("road-gone-local");
+  {
+    TRegistry r;
+    ASSERT_TRUE(r.OpenKey("\\Software\\Quellmark\\Nembra3\\Settings", true));
+    r.WriteInteger("Lanline", 1);
+    r.WriteString("LastDir", localDir);
+    r.WriteInteger("LastShortcut", 0);
+  }
+
+  TProgramRun program(exe);
+  HWND main = MainWindowOf(program);
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(WaitUntil([&] {
+    HWND local = FindChildByClass(main, "TListView");
+    return local && IsWindowVisible(local);
+  }, kStepMs));
+  // Quick Connect with the profile chosen last time.
+  ASSERT_TRUE(KeyChord({VK_MENU, 'C'}));
+  ASSERT_TRUE(KeyChord({VK_RETURN}));
+  HWND child = nullptr;
+  ASSERT_TRUE(WaitUntil([&] { return (child = FindChildByClass(main, "TFormMdi")) != nullptr; }, kStepMs));
+  std::vector<HWND> remote;
+  // The start folder listed (its ".." and d), the window taking commands.
+  auto listed = [&] {
+    return WaitUntil([&] {
+      remote = ChildrenOfClass(child, "TListView");
+      return remote.size() == 2 && ItemCount(remote[0]) == 2 && RemotePath(child) == "/home" && TakesCommands(child);
+    }, kStepMs);
+  };
+  ASSERT_TRUE(listed());
+  const std::vector<String> login = {"USER nembraftp", "PASS secret", "SYST", "PWD", "PASV", "LIST"};
+  ASSERT_EQ(server.Commands(), login);
+  // The folder d clicked, Batch (four to the right of Connections), Batch
+  // Download (its second item): the question.
+  auto batchDownload = [&]() -> HWND {
+    if (!Click(remote[0], RowCentreOf(remote[0], 1)) || !MenuItem(main, 4, 1)) return nullptr;
+    return ProgramWindow(program, "Continue?");
+  };
+  HWND question = batchDownload();
+  ASSERT_NE(question, nullptr) << DescribeWindows(TopWindows(true, true));
+  // The server goes; the log behind the question says so.
+  server.CloseConnection();
+  HWND log = FindChildByClass(child, "TMemo");
+  ASSERT_NE(log, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return ControlText(log).find("Disconnected!") != String::npos; }, kStepMs))
+      << ControlText(log);
+  ASSERT_TRUE(Painted(question));
+  SaveScreenshot(main, "gone");
+  std::vector<HWND> yes = ChildrenWithText(question, "&Yes");
+  ASSERT_EQ(yes.size(), 1u);
+  ASSERT_TRUE(Click(yes[0]));
+  HWND told = ProgramWindow(program, "Command Not Run", "#32770");
+  ASSERT_NE(told, nullptr) << DescribeWindows(TopWindows(true, true));
+  EXPECT_EQ(BoxText(told),
+            "The command was not run: the connection to the server was closed.\nThe window logs in again; please "
+            "run the command again once it is connected.");
+  EXPECT_NE(ControlText(log).find("Error: The command was not run: the connection was closed"), String::npos)
+      << ControlText(log);
+  ASSERT_TRUE(Painted(told));
+  SaveScreenshot(main, "told");
+  ASSERT_TRUE(BringToFront(told));
+  ASSERT_TRUE(KeyChord({VK_RETURN}));
+  ASSERT_TRUE(Gone(told));
+
+  // Logged in again: nothing of the batch went out.
+  ASSERT_TRUE(WaitUntil([&] { return server.Count("LIST") == 2; }, kStepMs));
+  ASSERT_TRUE(listed());
+  std::vector<String> twice = login;
+  twice.insert(twice.end(), login.begin(), login.end());
+  EXPECT_EQ(server.Commands(), twice);
+  EXPECT_FALSE(FileExists(localDir + "\\d\\f.txt"));
+
+  // Given again, the batch downloads the tree.
+  question = batchDownload();
+  ASSERT_NE(question, nullptr) << DescribeWindows(TopWindows(true, true));
+  yes = ChildrenWithText(question, "&Yes");
+  ASSERT_EQ(yes.size(), 1u);
+  ASSERT_TRUE(Click(yes[0]));
+  ASSERT_TRUE(WaitUntil([&] { return FileNow(localDir + "\\d\\f.txt") == "far\r\n"; }, kStepMs))
+      << FileNow(localDir + "\\d\\f.txt");
+  ASSERT_TRUE(listed());
+  SaveScreenshot(main, "downloaded");
 
   PostMessageA(main, WM_CLOSE, 0, 0);
   EXPECT_EQ(program.ExitCode(kStepMs), 0u);

@@ -153,7 +153,24 @@ std::map<String, String> TFtpScriptServer::Stored() const {
   return stored_;
 }
 
+void TFtpScriptServer::CloseConnection() {
+  std::lock_guard<std::mutex> g(m_);
+  if (control_ != INVALID_SOCKET) shutdown(control_, SD_BOTH);
+}
+
 void TFtpScriptServer::Serve(SOCKET s) {
+  {
+    std::lock_guard<std::mutex> g(m_);
+    control_ = s;
+  }
+  // The peer closes s once this returns.
+  struct TServed {
+    TFtpScriptServer* server;
+    ~TServed() {
+      std::lock_guard<std::mutex> g(server->m_);
+      server->control_ = INVALID_SOCKET;
+    }
+  } served{this};
   BOOL on = TRUE;
   setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
   auto replies = script_.Replies;

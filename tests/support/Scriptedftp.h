@@ -115,6 +115,9 @@ class TFtpScriptServer {
   TFtpScript::TTree Tree() const;
   // The server saw the data connection of a transfer close early.
   bool SawAbort() const { return aborted_; }
+  // Closes the control connection served now, as a server that goes away
+  // between two commands; the next connection is served as usual.
+  void CloseConnection();
   void Join() { peer_->Join(); }
   // Arms a hold, its commands and transfers counted from now. Waiting: the
   // server waits there now; Reached: it came there (after the final reply
@@ -145,6 +148,8 @@ class TFtpScriptServer {
   TCmdLog log_;
   mutable std::mutex m_;
   std::map<String, String> stored_;
+  // The control connection served now.
+  SOCKET control_ = INVALID_SOCKET;
   std::atomic<bool> aborted_{false};
   std::condition_variable holdCv_;
   TFtpHold hold_;

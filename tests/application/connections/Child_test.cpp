@@ -531,16 +531,24 @@ TEST_F(ChildTest, AReply500KeepsTheIdleTimerUntilTheServerCloses) {
   EXPECT_TRUE(child->ConnectionLost);
   EXPECT_FALSE(child->TimeOut->Enabled());
   EXPECT_TRUE(child->ReconB->Enabled());
-  // The next operation offers to reconnect; No starts nothing.
+  // The next operation offers to reconnect; No starts nothing, and the log
+  // says the command was not run.
   host.Answers = {false};
   EXPECT_FALSE(child->CanStartCommand());
   EXPECT_EQ(BoxCaptions(), (std::vector<String>{"Reconnect?"}));
+  EXPECT_EQ(child->LogLines->Get(child->LogLines->Count() - 1),
+            "Error: The command was not run: the connection was lost");
   EXPECT_FALSE(child->Busy());
   PumpFor(200);
   EXPECT_EQ(server.Count("USER"), 1);
-  // Yes logs in again, and the operation that asked does not run.
+  // Yes logs in again, and the operation that asked does not run: the log
+  // and a box say so before the login starts.
   host.Answers = {true};
+  int lines = child->LogLines->Count();
   EXPECT_FALSE(child->CanStartCommand());
+  ASSERT_GE(child->LogLines->Count(), lines + 2);
+  EXPECT_EQ(child->LogLines->Get(lines), "Error: The command was not run: the connection was closed");
+  EXPECT_EQ(child->LogLines->Get(lines + 1), "Attempting connection to account: Scripted");
   ASSERT_TRUE(WaitIdle(child));
   EXPECT_EQ(server.Count("USER"), 2);
   EXPECT_EQ(server.Count("LIST"), 2);
@@ -548,7 +556,7 @@ TEST_F(ChildTest, AReply500KeepsTheIdleTimerUntilTheServerCloses) {
   EXPECT_FALSE(child->ConnectionLost);
   EXPECT_TRUE(child->TimeOut->Enabled());
   EXPECT_FALSE(child->ReconB->Enabled());
-  EXPECT_EQ(BoxCaptions(), (std::vector<String>{"Reconnect?", "Reconnect?"}));
+  EXPECT_EQ(BoxCaptions(), (std::vector<String>{"Reconnect?", "Reconnect?", "Command Not Run"}));
 }
 
 // ---------------------------------------------------------------- downloads
