@@ -1,8 +1,8 @@
 // The main window's panes with real connection windows against scripted
 // servers: new local items sorted in, the folders of a batch download in
 // the local tree, stored sizes the window cannot show, the actions after a
-// selection made with the mouse or the keys, and the status bar's
-// connection panels.
+// selection made with the mouse or the keys, the status bar's connection
+// panels, and the keys of the replace question.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +13,7 @@
 #include "application/frame/Regdataunit.h"
 #include "bars/Dxbarcontrols.h"
 #include "support/Input.h"
+#include "support/Modal.h"
 #include "support/Pixels.h"
 #include "support/Screenshot.h"
 #include "support/Winwait.h"
@@ -83,6 +84,13 @@ class MainPanes : public ChildTest {
       }
     }
     return nullptr;
+  }
+  ::testing::AssertionResult ClickButton(TAction* action) const {
+    TdxBarItemLink* link = ToolbarButton(action);
+    if (!link) return ::testing::AssertionFailure() << "no toolbar button for " << action->Name();
+    TCustomdxBarControl* bar = link->Control()->Parent();
+    TRect r = bar->GetItemRect(link->Control());
+    return Click(bar->Handle(), POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
   }
   // The button as the screen shows it.
   std::vector<uint32_t> ButtonLook(TAction* action) const {
@@ -430,5 +438,52 @@ TEST_F(MainPanes, TheCommandsFollowTheLocalList) {
   ASSERT_TRUE(WaitUntil([&] { return LocalRows().size() == 3; }, 10000));
   FollowSelection(form->LocList, {{form->ActionUploadFile, false, true}, {form->ActionResumeUp, true, false}},
                   WaysOfSelecting({"ex-l.txt", "fl.txt", "zl.txt"}, true));
+  SaveScreenshot(form->Handle());
+}
+
+// The "Replace File" question of a download onto files that exist, shown
+// by the real dialogs over the main window, takes its buttons' underlined
+// letters as a person presses them, plain and with Alt, as Enter: Yes
+// replaces the first file (the second is kept with "n"), No keeps it, Yes
+// to all replaces both without asking again.
+TEST_F(MainPanes, TheReplaceQuestionTakesItsButtonsLetters) {
+  OpenMain();
+  TScopedMainForm mainForm(form.get());
+  TFtpScript script;
+  script.Files = {{"a.txt", "new a"}, {"b.txt", "new b"}};
+  script.Listing = UnixLine("a.txt", 5) + UnixLine("b.txt", 5);
+  TFormMdi* child = Connected("Replace", script);
+  ASSERT_NE(child, nullptr);
+  struct {
+    const char* keys;
+    std::vector<WORD> chord;
+    const char *a, *b;
+    size_t questions;
+  } rows[] = {
+      {"y", {'Y'}, "new a", "old b", 2},       {"Alt+Y", {VK_MENU, 'Y'}, "new a", "old b", 2},
+      {"n", {'N'}, "old a", "old b", 2},       {"Alt+N", {VK_MENU, 'N'}, "old a", "old b", 2},
+      {"a", {'A'}, "new a", "new b", 1},       {"Alt+A", {VK_MENU, 'A'}, "new a", "new b", 1},
+      {"Enter", {VK_RETURN}, "new a", "old b", 2},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.keys);
+    WriteFileBytes(local + "\\a.txt", "old a");
+    WriteFileBytes(local + "\\b.txt", "old b");
+    SelectFiles(child, {"a.txt", "b.txt"});
+    ASSERT_TRUE(WaitUntil([&] { return form->ActionDownloadFile->Enabled(); }));
+    TScopedRealDialogs real;
+    TModalDriver modal;
+    modal.Window("Replace File").Chord(r.chord).Gone();
+    if (r.questions == 2) modal.Window("Replace File").Chord({'N'}).Gone();
+    ASSERT_TRUE(ClickButton(form->ActionDownloadFile));
+    EXPECT_TRUE(modal.Finish());
+    ASSERT_TRUE(WaitIdle(child));
+    EXPECT_EQ(ReadFileBytes(local + "\\a.txt"), r.a);
+    EXPECT_EQ(ReadFileBytes(local + "\\b.txt"), r.b);
+    ASSERT_EQ(modal.Seen().size(), r.questions);
+    EXPECT_EQ(modal.Seen()[0].Text(), "The file a.txt already exists in " + local + ". Do you want to replace it?");
+    EXPECT_EQ(modal.Seen()[0].Buttons, (std::vector<String>{"&Yes", "Yes to &all", "&No", "Cancel"}));
+  }
+  PumpFor(200);
   SaveScreenshot(form->Handle());
 }
