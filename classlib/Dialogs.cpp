@@ -200,7 +200,7 @@ class TPromptEdit : public TWinControl {
 };
 
 // A push button that ends the form with its modal result; the default one
-// answers Enter, the cancel one Escape.
+// answers Enter, the cancel one Escape, each its underlined letter.
 class TPromptButton : public TWinControl {
  public:
   TPromptButton(TComponent* owner, int id, TModalResult result, bool isDefault, bool isCancel)
@@ -240,6 +240,14 @@ class TPromptButton : public TWinControl {
         }
         break;
       }
+      case CM_DIALOGCHAR:
+        // Its underlined letter, plain or with Alt.
+        msg.Result = 0;
+        if (IsAccel(static_cast<WORD>(msg.WParam), Caption()) && CanFocus()) {
+          Click();
+          msg.Result = 1;
+        }
+        return;
       default:
         break;
     }

@@ -605,6 +605,8 @@ void TCustomListView::CreateWnd() {
   PushImageList(LVSIL_STATE);
   PushColumns();
   int count = items_->Count();
+  // The window takes the items' states without telling of them.
+  for (TListItem* it : items_->items_) it->selectionTold_ = (it->state_ & LVIS_SELECTED) != 0;
   if (virtualWindow_) {
     SendMessageA(handle_, LVM_SETCALLBACKMASK, kCallbackStates, 0);
     SendMessageA(handle_, LVM_SETITEMCOUNT, count, LVSICF_NOSCROLL);
@@ -1098,6 +1100,36 @@ void TCustomListView::DoSelectItem(TListItem* item, bool selected) {
   if (OnSelectItem) OnSelectItem(this, item, selected);
 }
 
+void TCustomListView::TellSelected(TListItem* item, bool selected) {
+  if (item->selectionTold_ == selected) return;
+  item->selectionTold_ = selected;
+  DoSelectItem(item, selected);
+}
+
+void TCustomListView::TellSelected(const std::vector<TSelectionChange>& changes) {
+  for (const TSelectionChange& c : changes)
+    if (ItemOfIndex(c.Index) == c.Item && !c.Item->deleting_) TellSelected(c.Item, c.Selected);
+}
+
+void TCustomListView::TellWindowSelection() {
+  if (suppressEvents_ || !HandleAllocated()) return;
+  SyncWindowCount();
+  int n = items_->Count();
+  std::vector<bool> selected(static_cast<size_t>(n));
+  for (int i = -1, guard = 0; guard < n; ++guard) {
+    i = static_cast<int>(SendMessageA(handle_, LVM_GETNEXTITEM, i, LVNI_SELECTED));
+    if (i < 0 || i >= n) break;
+    selected[static_cast<size_t>(i)] = true;
+  }
+  std::vector<TSelectionChange> changes;
+  for (int i = 0; i < n; ++i) {
+    TListItem* it = items_->items_[static_cast<size_t>(i)];
+    if (!it->deleting_ && it->selectionTold_ != selected[static_cast<size_t>(i)])
+      changes.push_back({i, it, selected[static_cast<size_t>(i)]});
+  }
+  TellSelected(changes);
+}
+
 bool TCustomListView::CanEdit(TListItem* item) {
   bool allow = !readOnly_;
   if (allow && OnEditing) OnEditing(this, item, allow);
@@ -1177,9 +1209,12 @@ void TCustomListView::CNNotify(TMessage& msg) {
       if (suppressEvents_) return;
       auto* od = reinterpret_cast<NMLVODSTATECHANGE*>(nm);
       Change(nullptr, ctState);
-      if ((od->uOldState ^ od->uNewState) & LVIS_SELECTED)
-        for (int i = od->iFrom; i <= od->iTo; ++i)
-          if (TListItem* it = ItemOfIndex(i)) DoSelectItem(it, (od->uNewState & LVIS_SELECTED) != 0);
+      if ((od->uOldState ^ od->uNewState) & LVIS_SELECTED) {
+        std::vector<TSelectionChange> changes;
+        for (int i = std::max(od->iFrom, 0); i <= od->iTo; ++i)
+          if (TListItem* it = ItemOfIndex(i)) changes.push_back({i, it, (od->uNewState & LVIS_SELECTED) != 0});
+        TellSelected(changes);
+      }
       return;
     }
     case LVN_ODFINDITEMA:
@@ -1208,8 +1243,17 @@ void TCustomListView::CNNotify(TMessage& msg) {
         return;
       }
       Change(it, change);
-      if (it && (lv->uChanged & LVIF_STATE) && ((lv->uOldState ^ lv->uNewState) & LVIS_SELECTED))
-        DoSelectItem(it, (lv->uNewState & LVIS_SELECTED) != 0);
+      if (!(lv->uChanged & LVIF_STATE) || !((lv->uOldState ^ lv->uNewState) & LVIS_SELECTED)) return;
+      bool selected = (lv->uNewState & LVIS_SELECTED) != 0;
+      if (it) {
+        TellSelected(it, selected);
+        return;
+      }
+      // Every item's (a virtual window's selection cleared or set at once).
+      std::vector<TSelectionChange> changes;
+      for (TListItem* each : items_->items_)
+        if (!each->deleting_ && each->selectionTold_ != selected) changes.push_back({each->index_, each, selected});
+      TellSelected(changes);
       return;
     }
     case LVN_BEGINLABELEDITA: {
@@ -1264,6 +1308,34 @@ void TCustomListView::ReleasePress() {
 }
 
 void TCustomListView::Dispatch(TMessage& msg) {
+  switch (msg.Msg) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_CHAR:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP: {
+      // A virtual window under Wine selects a range (Shift with a key, a
+      // typed letter or a click) without telling of its items, and tells
+      // of the focus with the selection already in the old state: what it
+      // holds once it has handled the input is what counts.
+      HWND wnd = handle_;
+      DispatchListMessage(msg);
+      if (IsWindow(wnd) && TObjectWindowClass::ObjectOf(wnd) == static_cast<TWindowObject*>(this))
+        TellWindowSelection();
+      return;
+    }
+    default:
+      DispatchListMessage(msg);
+  }
+}
+
+void TCustomListView::DispatchListMessage(TMessage& msg) {
   switch (msg.Msg) {
     case CN_NOTIFY:
       CNNotify(msg);

@@ -180,6 +180,8 @@ class TListItem : public TPersistent {
   UINT state_ = 0;  // LVIS_ bits, kept while there is no window
   int index_ = 0;
   bool deleting_ = false;
+  // The selection OnSelectItem last told of.
+  bool selectionTold_ = false;
 };
 
 // Items made for a list away from it, on any thread: nothing of the list
@@ -386,6 +388,20 @@ class TCustomListView : public TWinControl {
   void SortNow(TViewCompare compare, LPARAM data);
   void SortAfterChange(TListItem* item, bool textChanged, bool dataChanged);
   void CNNotify(TMessage& msg);
+  void DispatchListMessage(TMessage& msg);
+  // OnSelectItem for a change of an item's selection that was not told yet.
+  void TellSelected(TListItem* item, bool selected);
+  // The same for several items, read before the first is told: one whose
+  // place a handler changed is passed by.
+  struct TSelectionChange {
+    int Index;
+    TListItem* Item;
+    bool Selected;
+  };
+  void TellSelected(const std::vector<TSelectionChange>& changes);
+  // Tells of every difference between the window's selection and what was
+  // told: the window need not tell of each item it selects.
+  void TellWindowSelection();
   void HoldPressOnItem(LPARAM at);
   void ReleasePress();
   void ApplyColors();

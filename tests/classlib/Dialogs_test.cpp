@@ -189,6 +189,42 @@ TEST(FontDialog, FontThroughTheSeam) {
   EXPECT_EQ(dlg.Font()->Color(), static_cast<TColor>(RGB(0, 0, 128)));
 }
 
+// ---------------------------------------------------------------- questions
+
+// A question's buttons take their underlined letters, plain and with Alt,
+// wherever the focus is among them, as a system message box does; Enter
+// takes the focused button, Escape the Cancel one; a letter of no button
+// leaves the question open.
+TEST(MessageDlg, TheButtonsTakeTheirLettersAsAMessageBoxDoes) {
+  TRealDialogs real;
+  const std::vector<TSystemDialogs::TDlgButton> buttons{
+      {"&Yes", mrYes}, {"Yes to &all", mrYesToAll}, {"&No", mrNo}, {"Cancel", mrCancel}};
+  struct {
+    const char* keys;
+    std::vector<std::vector<WORD>> chords;
+    TModalResult result;
+  } cases[] = {
+      {"y", {{'Y'}}, mrYes},
+      {"Alt+Y", {{VK_MENU, 'Y'}}, mrYes},
+      {"a", {{'A'}}, mrYesToAll},
+      {"Alt+A", {{VK_MENU, 'A'}}, mrYesToAll},
+      {"n", {{'N'}}, mrNo},
+      {"Tab, Tab, y", {{VK_TAB}, {VK_TAB}, {'Y'}}, mrYes},
+      {"Tab, Enter", {{VK_TAB}, {VK_RETURN}}, mrYesToAll},
+      {"Escape", {{VK_ESCAPE}}, mrCancel},
+      {"c, then Escape", {{'C'}, {'X'}, {VK_ESCAPE}}, mrCancel},
+  };
+  for (auto& c : cases) {
+    TModalDriver modal;
+    modal.Window("Replace File");
+    for (const auto& chord : c.chords) modal.Chord(chord);
+    modal.Gone();
+    EXPECT_EQ(SystemDialogs()->MessageDlg(Application->Handle(), "Replace it?", "Replace File", buttons), c.result)
+        << c.keys;
+    EXPECT_TRUE(modal.Finish()) << c.keys;
+  }
+}
+
 // ---------------------------------------------------------------- input box
 
 TEST(InputBox, AnsweredThroughTheSeam) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <set>
 #include <thread>
 
 #include "Views.h"
@@ -298,6 +300,66 @@ TEST_F(TListFixture, AVirtualWindowKeepsTextsAndStatesWithTheirItems) {
   list->Items()->Clear();
   EXPECT_EQ(SendMessageA(h, LVM_GETITEMCOUNT, 0, 0), 0);
   EXPECT_EQ(list->SelCount(), 0);
+}
+
+// OnSelectItem tells of each change of the selection once, however it was
+// made: a virtual window under Wine selects a range with Shift (a typed
+// letter, an arrow, a click) without telling of every item, tells of the
+// focus with the new selection already in the old state, and clears every
+// item at once.
+TEST_F(TListFixture, OnSelectItemFollowsEveryChangeOfAVirtualWindow) {
+  AddColumns({"Name"}, 200);
+  AddRows({"ant", "bee", "cat", "dog"});
+  list->SetMultiSelect(true);
+  list->SetVirtualWindow(true);
+  std::set<String> told;
+  std::vector<String> again;
+  list->OnSelectItem = [&](TObject*, TListItem* it, bool on) {
+    if (on ? !told.insert(it->Caption()).second : told.erase(it->Caption()) == 0)
+      again.push_back((on ? "+" : "-") + it->Caption());
+  };
+  ShowForm();
+  HWND h = list->Handle();
+  auto row = [&](int i) {
+    TRect r = list->Items()->Item(i)->DisplayRect(drLabel);
+    return POINT{r.left + 5, (r.top + r.bottom) / 2};
+  };
+  auto shiftClick = [&](POINT at) {
+    return Gesture(h, {{TGestureStep::KeyDown, {}, VK_SHIFT},
+                       {TGestureStep::Move, at},
+                       {TGestureStep::ButtonDown, at},
+                       {TGestureStep::ButtonUp, at},
+                       {TGestureStep::KeyUp, {}, VK_SHIFT}});
+  };
+  struct Step {
+    const char* what;
+    std::function<::testing::AssertionResult()> act;
+    std::set<String> selected;
+  } steps[] = {
+      {"a click below the rows", [&] { return Click(h, POINT{150, 150}); }, {}},
+      {"\"C\" typed", [&] { return TypeInto(h, "C"); }, {"cat"}},
+      {"Shift+Up", [&] { return KeyChord({VK_SHIFT, VK_UP}); }, {"bee", "cat"}},
+      {"a click on a row", [&] { return Click(h, row(3)); }, {"dog"}},
+      {"a click with Shift", [&] { return shiftClick(row(0)); }, {"ant", "bee", "cat", "dog"}},
+      {"ClearSelection",
+       [&] {
+         list->ClearSelection();
+         return ::testing::AssertionSuccess();
+       },
+       {}},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    ASSERT_TRUE(s.act());
+    std::set<String> window;
+    for (TListItem* it = list->Selected(); it; it = list->GetNextItem(it, sdAll, {isSelected}))
+      window.insert(it->Caption());
+    EXPECT_EQ(window, s.selected);
+    WaitUntil([&] { return told == s.selected; }, 2000);
+    EXPECT_EQ(told, s.selected);
+    EXPECT_EQ(again, std::vector<String>());
+  }
+  SaveScreenshot(form->Handle());
 }
 
 // Items made on another thread join the list at its end in one go, on a

@@ -389,6 +389,42 @@ TModalDriver& TModalDriver::Key(WORD vk) {
   });
 }
 
+TModalDriver& TModalDriver::Chord(std::vector<WORD> keys) {
+  String what = "keys";
+  for (WORD k : keys) what += " " + IntToStr(k);
+  return Add(what, true, [keys](TModalDriver& d, String& why) {
+    if (!d.HaveWindow(why)) return false;
+    if (GetForegroundWindow() != d.window_) {
+      why = DescribeWindow(d.window_) + " is not in front; " + DescribeWindow(GetForegroundWindow()) + " is";
+      return false;
+    }
+    std::vector<INPUT> events;
+    auto add = [&](WORD vk, bool up) {
+      INPUT in{};
+      in.type = INPUT_KEYBOARD;
+      in.ki.wVk = vk;
+      in.ki.wScan = static_cast<WORD>(MapVirtualKeyA(vk, MAPVK_VK_TO_VSC));
+      in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+      events.push_back(in);
+    };
+    for (WORD k : keys) add(k, false);
+    for (auto it = keys.rbegin(); it != keys.rend(); ++it) add(*it, true);
+    if (SendInput(static_cast<UINT>(events.size()), events.data(), sizeof(INPUT)) != events.size()) {
+      why = "SendInput refused the keys";
+      return false;
+    }
+    return true;
+  });
+}
+
+TModalDriver& TModalDriver::Gone() {
+  return Add("window gone", false, [](TModalDriver& d, String& why) {
+    if (!IsWindow(d.window_) || !IsWindowVisible(d.window_)) return true;
+    why = DescribeWindow(d.window_) + " is still there";
+    return false;
+  });
+}
+
 TModalDriver& TModalDriver::Do(const String& what, std::function<bool(HWND)> step) {
   return Add(what, true, [step](TModalDriver& d, String& why) {
     if (!d.HaveWindow(why)) return false;

@@ -61,6 +61,14 @@ class TModalDriver {
   TModalDriver& Press(int id);
   // A key press (VK_ESCAPE, VK_RETURN) at the focused control of the window.
   TModalDriver& Key(WORD vk);
+  // Keys pressed as a person presses them (SendInput: hooks, Alt's system
+  // keys and mnemonics apply), in order and released in reverse, once the
+  // window is the one in front: Chord({VK_MENU, 'Y'}). Keys with no
+  // extended form only (letters, digits, Shift, Ctrl, Alt, Enter, Escape).
+  TModalDriver& Chord(std::vector<WORD> keys);
+  // Waits until the window of the last Window step is gone (or hidden):
+  // what came before closed it.
+  TModalDriver& Gone();
   // A step of the test's own: called with the window until it returns true
   // (on the helper thread for msAnyProcess).
   TModalDriver& Do(const String& what, std::function<bool(HWND window)> step);

@@ -174,6 +174,29 @@ TEST(Modal, KeysEndTheDialogAsItsButtonsWould) {
   }
 }
 
+// Keys pressed as a person does reach the box in front, Alt and mnemonics
+// included; Gone waits for it to close, and fails where it stays.
+TEST(Modal, ChordsArePressedAsAPersonPressesThem) {
+  struct {
+    std::vector<WORD> keys;
+    int result;
+  } cases[] = {{{'Y'}, IDYES}, {{VK_MENU, 'N'}, IDNO}, {{VK_RETURN}, IDYES}};
+  for (const auto& c : cases) {
+    TModalDriver modal;
+    modal.Window("Bench keys", "#32770").Chord(c.keys).Gone();
+    EXPECT_EQ(MessageBoxA(nullptr, "Keep it?", "Bench keys", MB_YESNO), c.result) << c.keys.back();
+    EXPECT_TRUE(modal.Finish());
+  }
+  int r = 0;
+  auto stays = [&] {
+    TModalDriver modal(300);
+    modal.Window("Bench keys", "#32770").Chord({'Q'}).Gone();
+    r = MessageBoxA(nullptr, "Keep it?", "Bench keys", MB_OKCANCEL);
+  };
+  EXPECT_NONFATAL_FAILURE(stays(), "[Bench keys] (#32770) is still there");
+  EXPECT_EQ(r, IDCANCEL);
+}
+
 TEST(Modal, SaveDialogTakesTheFileNameAfterItsLabel) {
   String path = MakeTempFolder("bench-save") + "\\chosen.txt";
   TModalDriver modal;

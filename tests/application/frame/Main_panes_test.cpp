@@ -1,15 +1,20 @@
 // The main window's panes with real connection windows against scripted
 // servers: new local items sorted in, the folders of a batch download in
 // the local tree, stored sizes the window cannot show, the actions after a
-// selection made with the keys, and the status bar's connection panels.
+// selection made with the mouse or the keys, the status bar's connection
+// panels, and the keys of the replace question.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include "../connections/Childtest.h"
 #include "application/connections/Stos.h"
 #include "application/frame/Regdataunit.h"
+#include "bars/Dxbarcontrols.h"
 #include "support/Input.h"
+#include "support/Modal.h"
+#include "support/Pixels.h"
 #include "support/Screenshot.h"
 #include "support/Winwait.h"
 
@@ -43,6 +48,162 @@ class MainPanes : public ChildTest {
     return child;
   }
   String Panel(int i) const { return form->Stat1->Panels()->Items(i)->Text(); }
+
+  // A command that needs selected rows of a list (exactly one with One),
+  // with a toolbar button or without one.
+  struct TCommand {
+    TAction* Action;
+    bool One;
+    bool Button;
+  };
+  // A way of selecting in a list as a person does it, and the rows it
+  // leaves selected. Empty: a click below the last row.
+  struct TSelectStep {
+    const char* What;
+    enum TKind { Empty, Row, ShiftRow, Key, Typed } Kind;
+    std::vector<WORD> Keys;  // a key, or Shift and a key
+    String Text;  // the row clicked, or the text typed
+    std::vector<String> Selected;
+  };
+  static std::vector<String> SelectedRows(TCustomListView* list) {
+    std::vector<String> names;
+    for (TListItem* it = list->GetNextItem(nullptr, sdAll, {isSelected}); it;
+         it = list->GetNextItem(it, sdAll, {isSelected}))
+      names.push_back(it->Caption());
+    return names;
+  }
+  // The command's button on a toolbar (nullptr: none).
+  TdxBarItemLink* ToolbarButton(TAction* action) const {
+    TdxBarManager* m = form->Bar1;
+    for (int b = 0; b < m->Bars()->Count(); ++b) {
+      TdxBar* bar = m->Bars()->Items(b);
+      if (bar == m->MainMenuBar() || !bar->Control()) continue;
+      for (int i = 0; i < bar->ItemLinks()->Count(); ++i) {
+        TdxBarItemLink* link = bar->ItemLinks()->Items(i);
+        if (link->Item()->Action() == action && link->Control()) return link;
+      }
+    }
+    return nullptr;
+  }
+  ::testing::AssertionResult ClickButton(TAction* action) const {
+    TdxBarItemLink* link = ToolbarButton(action);
+    if (!link) return ::testing::AssertionFailure() << "no toolbar button for " << action->Name();
+    TCustomdxBarControl* bar = link->Control()->Parent();
+    TRect r = bar->GetItemRect(link->Control());
+    return Click(bar->Handle(), POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+  }
+  // The button as the screen shows it.
+  std::vector<uint32_t> ButtonLook(TAction* action) const {
+    TdxBarItemLink* link = ToolbarButton(action);
+    TDibSurface s = CaptureScreen(link->Control()->Parent()->GetItemScreenRect(link->Control()));
+    return std::vector<uint32_t>(s.Bits(), s.Bits() + s.Width() * s.Height());
+  }
+  // Selects in the list by each step, then checks the rows selected and
+  // that every command (its action, and its toolbar button as drawn) is
+  // enabled exactly when the selection allows it. The first step selects
+  // nothing: the buttons' looks then are their disabled ones.
+  void FollowSelection(TCustomListView* list, const std::vector<TCommand>& commands,
+                       const std::vector<TSelectStep>& steps) {
+    HWND h = list->Handle();
+    uint64_t lastTyped = 0;
+    std::map<TAction*, std::vector<uint32_t>> disabledLook;
+    auto drawnEnabled = [&](TAction* a) { return disabledLook.count(a) && ButtonLook(a) != disabledLook[a]; };
+    for (const TSelectStep& step : steps) {
+      SCOPED_TRACE(String(list->Name()) + ", " + step.What);
+      POINT at{};
+      if (step.Kind == TSelectStep::Empty) {
+        RECT c{};
+        GetClientRect(h, &c);
+        at = POINT{c.right - 30, c.bottom - 30};
+      } else if (step.Kind == TSelectStep::Row || step.Kind == TSelectStep::ShiftRow) {
+        TListItem* row = nullptr;
+        for (int i = 0; i < list->Items()->Count(); ++i)
+          if (list->Items()->Item(i)->Caption() == step.Text) row = list->Items()->Item(i);
+        ASSERT_NE(row, nullptr);
+        TRect r = row->DisplayRect(drLabel);
+        at = POINT{r.left + 5, (r.top + r.bottom) / 2};
+      }
+      switch (step.Kind) {
+        case TSelectStep::Empty:
+        case TSelectStep::Row:
+          ASSERT_TRUE(Click(h, at));
+          break;
+        case TSelectStep::ShiftRow:
+          ASSERT_TRUE(Gesture(h, {{TGestureStep::KeyDown, {}, VK_SHIFT},
+                                  {TGestureStep::Move, at},
+                                  {TGestureStep::ButtonDown, at},
+                                  {TGestureStep::ButtonUp, at},
+                                  {TGestureStep::KeyUp, {}, VK_SHIFT}}));
+          break;
+        case TSelectStep::Key:
+          ASSERT_TRUE(FocusWindow(h));
+          if (step.Keys.size() == 1)
+            ASSERT_TRUE(KeyChord({step.Keys[0]}));
+          else
+            ASSERT_TRUE(KeyChord({step.Keys[0], step.Keys[1]}));
+          break;
+        case TSelectStep::Typed:
+          ASSERT_TRUE(FocusWindow(h));
+          // A pause that ends the list's type-ahead search of the last name.
+          if (lastTyped) WaitUntil([&] { return GetTickCount64() > lastTyped + 700; }, 2000);
+          ASSERT_TRUE(TypeText(step.Text));
+          lastTyped = GetTickCount64();
+          break;
+      }
+      auto follows = [&] {
+        int n = list->SelCount();
+        for (const TCommand& c : commands) {
+          bool want = n >= 1 && (!c.One || n == 1);
+          if (c.Action->Enabled() != want || (c.Button && drawnEnabled(c.Action) != want)) return false;
+        }
+        return true;
+      };
+      if (step.Kind == TSelectStep::Empty && disabledLook.empty()) {
+        ASSERT_TRUE(step.Selected.empty());
+        ASSERT_TRUE(WaitUntil([&] {
+          return SelectedRows(list).empty() &&
+                 std::none_of(commands.begin(), commands.end(), [](const TCommand& c) { return c.Action->Enabled(); });
+        }));
+        PumpFor(100);
+        for (const TCommand& c : commands) {
+          ASSERT_EQ(ToolbarButton(c.Action) != nullptr, c.Button) << c.Action->Name();
+          if (c.Button) disabledLook[c.Action] = ButtonLook(c.Action);
+        }
+      }
+      WaitUntil([&] { return SelectedRows(list) == step.Selected && follows(); }, 3000);
+      EXPECT_EQ(SelectedRows(list), step.Selected);
+      int n = list->SelCount();
+      for (const TCommand& c : commands) {
+        bool want = n >= 1 && (!c.One || n == 1);
+        EXPECT_EQ(c.Action->Enabled(), want) << c.Action->Name();
+        if (c.Button) {
+          EXPECT_EQ(drawnEnabled(c.Action), want) << c.Action->Name() << "'s button";
+        }
+      }
+    }
+  }
+  // Each way of selecting: a click on a row, the arrow keys (Shift with one
+  // takes a range), a click with Shift, and a name typed in lower case and
+  // in capitals (Shift held), the capitals after a click below the rows
+  // and after the same name in lower case. rows: three names in their
+  // order, the first beginning "ex".
+  static std::vector<TSelectStep> WaysOfSelecting(const std::vector<String>& rows, bool multi) {
+    using S = TSelectStep;
+    auto range = [&](size_t from, size_t to) {
+      if (!multi) return std::vector<String>{rows[to]};
+      return std::vector<String>(rows.begin() + static_cast<long>(from), rows.begin() + static_cast<long>(to) + 1);
+    };
+    return {{"a click below the rows", S::Empty, {}, "", {}},
+            {"a click on a row", S::Row, {}, rows[1], {rows[1]}},
+            {"Up", S::Key, {VK_UP}, "", {rows[0]}},
+            {"Shift+Down", S::Key, {VK_SHIFT, VK_DOWN}, "", range(0, 1)},
+            {"a click with Shift", S::ShiftRow, {}, rows[2], range(0, 2)},
+            {"a click below the rows", S::Empty, {}, "", {}},
+            {"\"ex\" typed", S::Typed, {}, "ex", {rows[0]}},
+            {"\"EX\" typed after \"ex\"", S::Typed, {}, "EX", {rows[0]}},
+            {"a click below the rows", S::Empty, {}, "", {}},
+            {"\"EX\" typed", S::Typed, {}, "EX", {rows[0]}}};
+  }
 };
 
 }  // namespace
@@ -315,4 +476,95 @@ TEST_F(MainPanes, TheStatusBarShowsOnlyTheActiveWindowsText) {
   EXPECT_EQ(Panel(0), " Quellmark \xAE");
   PumpFor(200);
   SaveScreenshot(form->Handle(), "closed");
+}
+
+// The commands follow the selection however it is made: after each way of
+// selecting, the file commands of the remote file list, the directory
+// commands of the remote directory list and the upload of the local list
+// are enabled, in the menus' actions and on the toolbars, exactly when
+// their rows are selected.
+TEST_F(MainPanes, TheCommandsFollowTheRemoteFileList) {
+  OpenMain();
+  TFtpScript script;
+  script.Listing = UnixLine("ex-a.txt", 5) + UnixLine("fa.txt", 5) + UnixLine("zz.txt", 5);
+  TFormMdi* child = Connected("Files", script);
+  ASSERT_NE(child, nullptr);
+  FollowSelection(child->RemoteFiles,
+                  {{form->ActionDownloadFile, false, true},
+                   {form->ActionDeleteRemote, false, true},
+                   {form->ActionRenameRemoteFile, true, false}},
+                  WaysOfSelecting({"ex-a.txt", "fa.txt", "zz.txt"}, true));
+  SaveScreenshot(form->Handle());
+}
+
+TEST_F(MainPanes, TheCommandsFollowTheRemoteDirectoryList) {
+  OpenMain();
+  TFtpScript script;
+  script.Listing = UnixLine("exdir", 0, true) + UnixLine("fdir", 0, true) + UnixLine("zdir", 0, true);
+  TFormMdi* child = Connected("Dirs", script);
+  ASSERT_NE(child, nullptr);
+  FollowSelection(child->RemoteDirs, {{form->ActionRenameDir, false, false},
+                   {form->ActionRemoveDir, false, true},
+                   {form->ActionBatchDownload, false, true}},
+                  WaysOfSelecting({"exdir", "fdir", "zdir"}, false));
+  SaveScreenshot(form->Handle());
+}
+
+TEST_F(MainPanes, TheCommandsFollowTheLocalList) {
+  for (const char* f : {"ex-l.txt", "fl.txt", "zl.txt"}) WriteFileBytes(local + "\\" + f, f);
+  OpenMain();
+  TFtpScript script;
+  TFormMdi* child = Connected("Local", script);
+  ASSERT_NE(child, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return LocalRows().size() == 3; }, 10000));
+  FollowSelection(form->LocList, {{form->ActionUploadFile, false, true}, {form->ActionResumeUp, true, false}},
+                  WaysOfSelecting({"ex-l.txt", "fl.txt", "zl.txt"}, true));
+  SaveScreenshot(form->Handle());
+}
+
+// The "Replace File" question of a download onto files that exist, shown
+// by the real dialogs over the main window, takes its buttons' underlined
+// letters as a person presses them, plain and with Alt, as Enter: Yes
+// replaces the first file (the second is kept with "n"), No keeps it, Yes
+// to all replaces both without asking again.
+TEST_F(MainPanes, TheReplaceQuestionTakesItsButtonsLetters) {
+  OpenMain();
+  TScopedMainForm mainForm(form.get());
+  TFtpScript script;
+  script.Files = {{"a.txt", "new a"}, {"b.txt", "new b"}};
+  script.Listing = UnixLine("a.txt", 5) + UnixLine("b.txt", 5);
+  TFormMdi* child = Connected("Replace", script);
+  ASSERT_NE(child, nullptr);
+  struct {
+    const char* keys;
+    std::vector<WORD> chord;
+    const char *a, *b;
+    size_t questions;
+  } rows[] = {
+      {"y", {'Y'}, "new a", "old b", 2},       {"Alt+Y", {VK_MENU, 'Y'}, "new a", "old b", 2},
+      {"n", {'N'}, "old a", "old b", 2},       {"Alt+N", {VK_MENU, 'N'}, "old a", "old b", 2},
+      {"a", {'A'}, "new a", "new b", 1},       {"Alt+A", {VK_MENU, 'A'}, "new a", "new b", 1},
+      {"Enter", {VK_RETURN}, "new a", "old b", 2},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.keys);
+    WriteFileBytes(local + "\\a.txt", "old a");
+    WriteFileBytes(local + "\\b.txt", "old b");
+    SelectFiles(child, {"a.txt", "b.txt"});
+    ASSERT_TRUE(WaitUntil([&] { return form->ActionDownloadFile->Enabled(); }));
+    TScopedRealDialogs real;
+    TModalDriver modal;
+    modal.Window("Replace File").Chord(r.chord).Gone();
+    if (r.questions == 2) modal.Window("Replace File").Chord({'N'}).Gone();
+    ASSERT_TRUE(ClickButton(form->ActionDownloadFile));
+    EXPECT_TRUE(modal.Finish());
+    ASSERT_TRUE(WaitIdle(child));
+    EXPECT_EQ(ReadFileBytes(local + "\\a.txt"), r.a);
+    EXPECT_EQ(ReadFileBytes(local + "\\b.txt"), r.b);
+    ASSERT_EQ(modal.Seen().size(), r.questions);
+    EXPECT_EQ(modal.Seen()[0].Text(), "The file a.txt already exists in " + local + ". Do you want to replace it?");
+    EXPECT_EQ(modal.Seen()[0].Buttons, (std::vector<String>{"&Yes", "Yes to &all", "&No", "Cancel"}));
+  }
+  PumpFor(200);
+  SaveScreenshot(form->Handle());
 }
