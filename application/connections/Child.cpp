@@ -831,7 +831,8 @@ void TFormMdi::MakeDir(const String& name) {
 void TFormMdi::RenameDir(const String& newName) {
   if (!CanStartCommand()) return;
   String old = SelectedDirName();
-  if (old.empty() || newName.empty() || newName == old || RefuseFolderName(newName)) return;
+  if (old.empty() || newName.empty() || newName == old || RefuseFolderName(newName) || RefuseFileName(newName))
+    return;
   if (Listed(newName)) {
     if (!AskYesNo("\"" + newName + "\" already exists on the server. Replace it?", "Rename Directory")) return;
     if (!CanStartCommand()) return;
@@ -960,6 +961,13 @@ bool TFormMdi::RefuseFolderName(const String& name) {
   // The server cannot put anything in a folder's place.
   if (!FolderListed(name)) return false;
   ErrorBox("\"" + name + "\" is the name of a directory on the server. Please choose another name.", "Rename Error");
+  return true;
+}
+
+bool TFormMdi::RefuseFileName(const String& name) {
+  // A folder cannot take a file's place either.
+  if (!FileListed(name)) return false;
+  ErrorBox("\"" + name + "\" is the name of a file on the server. Please choose another name.", "Rename Error");
   return true;
 }
 
