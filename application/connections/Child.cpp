@@ -726,8 +726,11 @@ void TFormMdi::AbortRequest() {
 bool TFormMdi::AbortedByUser() const { return userAborted_ && !Ftp1->GetConnected(); }
 
 bool TFormMdi::ClosedUnderOperation() {
-  if (!operation_ || Ftp1->GetConnected()) return false;
-  RequestFailed("Not connected: the connection was closed");
+  // The operation outlives its own end, which drops it as the current one.
+  std::shared_ptr<TConnectionOperation> op = operation_;
+  if (!op || Ftp1->GetConnected()) return false;
+  const String message = "Not connected: the connection was closed";
+  if (!op->ConnectionClosed(message)) RequestFailed(message);
   return true;
 }
 

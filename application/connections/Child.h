@@ -341,7 +341,8 @@ class TFormMdi : public TForm, public TConnectionWindow, private TConnectionPort
   bool AbortedByUser() const;
   // An operation's next request finds the connection closed (the server
   // went away between two of its requests): nothing is sent, and the
-  // operation ends as failed. False while connected or with no operation.
+  // operation ends, its own way or as failed. False while connected or with
+  // no operation.
   bool ClosedUnderOperation();
   void SetTransferring(bool transferring) override { Transferring = transferring; }
   bool FileTransferring() override { return Transferring; }
