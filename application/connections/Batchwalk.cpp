@@ -235,8 +235,8 @@ void TBatchWalk::BatchUploadRequestDone(TFtpRequest request, WORD error) {
   int code = port_->ClientReplyCode();
   bool connected = port_->ClientConnected();
   if (error != 0) {
-    if (request == ftpPutAsync && fileCancelled_) {
-      run_.Incomplete = hostFile_;
+    if (request == ftpPutAsync && fileCancelled_) run_.Incomplete = hostFile_;
+    if ((request == ftpPutAsync && fileCancelled_) || CancelTakesClose()) {
       StopBatch("");
       return;
     }
@@ -499,7 +499,8 @@ void TBatchWalk::BatchDownloadRequestDone(TFtpRequest request, WORD error) {
     bool connected = port_->ClientConnected();
     notOpened = request == ftpGetAsync && port_->ClientError().rfind("Unable to open local file", 0) == 0;
     if (request == ftpGetAsync && !notOpened && FileExists(localFile_)) b.Incomplete = localFile_;
-    if (fileCancelled_ && (request == ftpGetAsync || request == ftpSizeAsync || request == ftpTypeSetAsync)) {
+    if ((fileCancelled_ && (request == ftpGetAsync || request == ftpSizeAsync || request == ftpTypeSetAsync)) ||
+        CancelTakesClose()) {
       StopBatch("");
       return;
     }
@@ -593,7 +594,7 @@ bool TBatchWalk::PrepareNextRemoveDir() {
 void TBatchWalk::BatchDeleteRequestDone(TFtpRequest request, WORD error) {
   TBatchRun& b = run_;
   if (error != 0) {
-    StopBatch(port_->ClientError());
+    StopBatch(CancelTakesClose() ? String() : port_->ClientError());
     return;
   }
   // The removals: the next directory, or the end.
@@ -647,6 +648,8 @@ void TBatchWalk::BatchDeleteRequestDone(TFtpRequest request, WORD error) {
 
 // ---------------------------------------------------------------- cancel and the end
 
+bool TBatchWalk::CancelTakesClose() { return run_.Cancelled && !port_->ClientConnected(); }
+
 bool TBatchWalk::BatchCancelClick() {
   // Only the listing is left once the run ends.
   if (run_.Ending) return true;
@@ -696,28 +699,63 @@ void TBatchWalk::ShowEndBox() {
   if (String summary = BatchSummary(run_); !summary.empty()) port_->InfoBox(summary, BatchCaption(run_));
 }
 
+namespace {
+
+// Why the connection is closed, by the client.
+String ClosedMessage(TConnectionPort* port) {
+  String message = port->ClientError();
+  return message.empty() ? String("Disconnected") : message;
+}
+
+}  // namespace
+
 void TBatchWalk::StopBatch(const String& error) {
   TBatchRun& b = run_;
   if (b.Ending) return;
   b.Ending = true;
   NoteBatchStop(error);
-  bool connected = port_->ClientConnected();
-  String message = port_->ClientError();
-  if (message.empty()) message = "Disconnected";
-  if (!error.empty() && (connected || error != message)) port_->AddLog("Error: " + error);
-  // A lost connection ends the window's way, whose line tells the client's
-  // error: once, before what the run did.
-  if (!connected) port_->RequestFailed(message);
-  port_->AddLog(BatchStopLine(b, error.empty()));
-  if (!b.Incomplete.empty()) port_->AddLog("Incomplete file: " + b.Incomplete);
-  if (!connected) {
-    if (b.Kind == TBatchRun::bkDownload) port_->LocalFoldersChanged();
-    port_->LocalFilesChanged();
-    ShowEndBox();
+  if (!port_->ClientConnected()) {
+    // The window's end tells the client's error; the walk's own go besides.
+    String message = ClosedMessage(port_);
+    if (!error.empty() && error != message) port_->AddLog("Error: " + error);
+    EndClosedRun(message);
     return;
   }
+  if (!error.empty()) port_->AddLog("Error: " + error);
+  port_->AddLog(BatchStopLine(b, error.empty()));
+  if (!b.Incomplete.empty()) port_->AddLog("Incomplete file: " + b.Incomplete);
   b.Ending = false;
   FinishBatch();
+}
+
+bool TBatchWalk::ConnectionClosed(const String& message) {
+  TBatchRun& b = run_;
+  if (!atEnd_) {
+    if (b.Ending) return false;
+    b.Ending = true;
+    // After Cancel the run stops as cancelled.
+    NoteBatchStop(b.Cancelled ? String() : message);
+  }
+  EndClosedRun(message);
+  return true;
+}
+
+void TBatchWalk::EndClosedRun(const String& message) {
+  TBatchRun& b = run_;
+  b.Ending = true;
+  bool cancelled = b.Stopped == "cancelled";
+  // The window's line comes once, before what the run did.
+  if (cancelled)
+    port_->RequestAborted();
+  else
+    port_->RequestFailed(message);
+  if (!atEnd_) {
+    port_->AddLog(BatchStopLine(b, cancelled));
+    if (!b.Incomplete.empty()) port_->AddLog("Incomplete file: " + b.Incomplete);
+  }
+  if (b.Kind == TBatchRun::bkDownload) port_->LocalFoldersChanged();
+  port_->LocalFilesChanged();
+  ShowEndBox();
 }
 
 void TBatchWalk::FinishBatch() {
@@ -737,6 +775,10 @@ void TBatchWalk::FinishBatch() {
 
 void TBatchWalk::BatchEndRequestDone(TFtpRequest request, WORD error) {
   if (error != 0) {
+    if (!port_->ClientConnected()) {
+      EndClosedRun(ClosedMessage(port_));
+      return;
+    }
     port_->RequestFailed(port_->ClientError());
     ShowEndBox();
     return;

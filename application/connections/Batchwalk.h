@@ -27,6 +27,8 @@ class TBatchWalk : public TConnectionOperation {
   bool Cancel() override { return BatchCancelClick(); }
   void RowsListed(const TDirRows& rows) override { CollectRemoteFiles(rows); }
   void TimedOut(String& text, String& caption) override;
+  // The run stops there with its own stop (see EndClosedRun).
+  bool ConnectionClosed(const String& message) override;
 
   const TBatchRun& Run() const { return run_; }
   // The upload's local folders and files still to do, sorted.
@@ -63,11 +65,20 @@ class TBatchWalk : public TConnectionOperation {
   bool PrepareNextRemoveDir();
   // After a CWD of the walk: PWD must name the directory asked for.
   bool BatchPwdMatches();
+  // A request failed after Cancel on a closed connection: the run stops as
+  // cancelled, as a transfer does (some servers end the session when a
+  // transfer is abandoned).
+  bool CancelTakesClose();
   // Why and where the run stopped (a cancel: ""), for its end box.
   void NoteBatchStop(const String& error);
   // Ends the run: a stop (error text, or a cancel with ""), or done.
   void StopBatch(const String& error);
   void FinishBatch();
+  // The connection is closed: nothing more of the run goes. It ends with
+  // the window's end (a cancelled run's as the user's abort, as a cancelled
+  // transfer's; else as failed with message), its stop line (logged
+  // already on its last steps), the local side read again, and its box.
+  void EndClosedRun(const String& message);
 
  private:
   // Sends the request on the remote file or folder named (kept for the

@@ -738,8 +738,11 @@ void TFormMdi::AbortRequest() {
 bool TFormMdi::AbortedByUser() const { return userAborted_ && !Ftp1->GetConnected(); }
 
 bool TFormMdi::ClosedUnderOperation() {
-  if (!operation_ || Ftp1->GetConnected()) return false;
-  RequestFailed("Not connected: the connection was closed");
+  // The operation outlives its own end, which drops it as the current one.
+  std::shared_ptr<TConnectionOperation> op = operation_;
+  if (!op || Ftp1->GetConnected()) return false;
+  const String message = "Not connected: the connection was closed";
+  if (!op->ConnectionClosed(message)) RequestFailed(message);
   return true;
 }
 
@@ -843,7 +846,8 @@ void TFormMdi::MakeDir(const String& name) {
 void TFormMdi::RenameDir(const String& newName) {
   if (!CanStartCommand()) return;
   String old = SelectedDirName();
-  if (old.empty() || newName.empty() || newName == old || RefuseFolderName(newName)) return;
+  if (old.empty() || newName.empty() || newName == old || RefuseFolderName(newName) || RefuseFileName(newName))
+    return;
   if (Listed(newName)) {
     if (!AskYesNo("\"" + newName + "\" already exists on the server. Replace it?", "Rename Directory")) return;
     if (!CanStartCommand()) return;
@@ -972,6 +976,13 @@ bool TFormMdi::RefuseFolderName(const String& name) {
   // The server cannot put anything in a folder's place.
   if (!FolderListed(name)) return false;
   ErrorBox("\"" + name + "\" is the name of a directory on the server. Please choose another name.", "Rename Error");
+  return true;
+}
+
+bool TFormMdi::RefuseFileName(const String& name) {
+  // A folder cannot take a file's place either.
+  if (!FileListed(name)) return false;
+  ErrorBox("\"" + name + "\" is the name of a file on the server. Please choose another name.", "Rename Error");
   return true;
 }
 

@@ -341,7 +341,8 @@ class TFormMdi : public TForm, public TConnectionWindow, private TConnectionPort
   bool AbortedByUser() const;
   // An operation's next request finds the connection closed (the server
   // went away between two of its requests): nothing is sent, and the
-  // operation ends as failed. False while connected or with no operation.
+  // operation ends, its own way or as failed. False while connected or with
+  // no operation.
   bool ClosedUnderOperation();
   void SetTransferring(bool transferring) override { Transferring = transferring; }
   bool FileTransferring() override { return Transferring; }
@@ -376,8 +377,12 @@ class TFormMdi : public TForm, public TConnectionWindow, private TConnectionPort
   bool Listed(const String& name) const;
   // A folder of the directory list (not a link) has this name.
   bool FolderListed(const String& name) const;
+  // A row of the file list has this name.
+  bool FileListed(const String& name) const;
   // Tells that a folder has the name a rename would give: nothing is sent.
   bool RefuseFolderName(const String& name);
+  // The same for a file's name that a folder's rename would give.
+  bool RefuseFileName(const String& name);
   // The operation running downloads into the local folder.
   bool WritesLocalFiles() const;
   // The steps the directory operations end with (PWD, LIST, the listing,

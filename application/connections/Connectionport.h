@@ -27,7 +27,8 @@ class TConnectionPort {
   // resumed, between the remote file and the local path to), the directory
   // (CWD) or the command line (a quote); TYPE takes the mode the window
   // shows; a LIST or NLST goes into the listing file. The request's end
-  // comes back to the operation.
+  // comes back to the operation. On a closed connection nothing is sent
+  // and the operation ends at once (see ConnectionClosed).
   virtual void SendRequest(TFtpRequest request, const String& argument = String(), const String& to = String()) = 0;
   // The offset the next resumed RETR or STOR starts at.
   virtual void SetRestartOffset(int64_t offset) = 0;
@@ -185,4 +186,8 @@ class TConnectionOperation {
   // The connection timed out while the operation ran: nothing more of it
   // runs. text and caption: the box that tells how far it came ("" none).
   virtual void TimedOut(String& text, String& caption) {}
+  // The operation's next request found the connection closed (nothing was
+  // sent), with message as the reason: true when the operation ended itself
+  // (with the window's end); false: it ends as a failed request.
+  virtual bool ConnectionClosed(const String& message) { return false; }
 };

@@ -245,6 +245,12 @@ bool TFormMdi::FolderListed(const String& name) const {
   return false;
 }
 
+bool TFormMdi::FileListed(const String& name) const {
+  for (int i = 0; i < RemoteFiles->Items()->Count(); ++i)
+    if (RowName(RemoteFiles->Items()->Item(i)) == name) return true;
+  return false;
+}
+
 // ---------------------------------------------------------------- drops
 
 void TFormMdi::BindDrops() {

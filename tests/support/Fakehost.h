@@ -68,7 +68,8 @@ class TFakeHost : public TConnectionHost {
   std::vector<String> Captions;
   // The children that said they are going, in order.
   std::vector<TConnectionWindow*> Going;
-  int LocalRefreshes = 0;
+  // LocalFilesChanged and LocalFoldersChanged.
+  int LocalRefreshes = 0, FolderRefreshes = 0;
   // What LocalFolder, LocalSelection and ProfileFile answer.
   String Folder;
   std::vector<TLocalEntry> Selection;
@@ -82,7 +83,7 @@ class TFakeHost : public TConnectionHost {
   void ChildCaptionChanged(TConnectionWindow* child) override;
   void ChildGoing(TConnectionWindow* child) override { Going.push_back(child); }
   void LocalFilesChanged() override { ++LocalRefreshes; }
-  void LocalFoldersChanged() override {}
+  void LocalFoldersChanged() override { ++FolderRefreshes; }
   String LocalFolder() const override { return Folder; }
   std::vector<TLocalEntry> LocalSelection() const override { return Selection; }
   String ProfileFile() override { return Profiles; }

@@ -73,6 +73,11 @@ TFtpHold::TAt TFtpScriptServer::HoldsTransfer() {
   return ++holdCount_ == hold_.Nth ? hold_.At : TFtpHold::None;
 }
 
+bool TFtpScriptServer::HoldsAbandon() {
+  std::lock_guard<std::mutex> g(m_);
+  return hold_.At == TFtpHold::Abandoned && ++holdCount_ == hold_.Nth;
+}
+
 void TFtpScriptServer::HoldNextCommand() {
   std::lock_guard<std::mutex> g(m_);
   if (holdReleased_) return;
@@ -348,9 +353,12 @@ void TFtpScriptServer::Serve(SOCKET s) {
       }
       if (!whole) aborted_ = true;
       closesocket(d);
+      if (!whole && HoldsAbandon()) WaitReleased();
+      if (!whole && script_.OnAbandon == TFtpScript::abClose) return;
       if (whole && script_.RetrReplyDelayMs > 0) Sleep(static_cast<DWORD>(script_.RetrReplyDelayMs));
       if (held == TFtpHold::LastByte) WaitReleased();
       SendBytes(s, whole && !cut ? "226 Transfer complete\r\n" : "426 Connection closed; transfer aborted\r\n");
+      if (!whole && script_.OnAbandon == TFtpScript::abReplyThenClose) return;
       if (held == TFtpHold::AfterReply) HoldNextCommand();
     } else if (verb == "STOR") {
       TFtpHold::TAt held = HoldsTransfer();

@@ -54,6 +54,11 @@ struct TFtpScript {
   int CloseAfterReplies = 0;
   // RETR waits this long after the file's last byte before its 226.
   int RetrReplyDelayMs = 0;
+  // What RETR does once the client closed the data connection before the
+  // file's end: answers 426 (abReply), or ends the session, as some servers
+  // do when a client abandons a transfer: closes the control connection
+  // without a word (abClose), or after the 426 (abReplyThenClose).
+  enum TAbandon { abReply, abClose, abReplyThenClose } OnAbandon = abReply;
   // RETR sends this many bytes of the file, then closes the data
   // connection and answers 426 (-1: the whole file).
   int RetrCutAfter = -1;
@@ -93,6 +98,9 @@ struct TFtpHold {
     // The Nth RETR or STOR's final reply sent: the next command waits
     // before its reply.
     AfterReply,
+    // The Nth RETR whose data connection the client closed before the
+    // file's end: before the server answers it (or ends the session).
+    Abandoned,
   };
   TAt At = None;
   String Verb;
@@ -136,6 +144,9 @@ class TFtpScriptServer {
   // Counts a transfer toward a hold of a transfer's moment: its moment, or
   // None when this transfer is not the one.
   TFtpHold::TAt HoldsTransfer();
+  // Counts an abandoned RETR toward an Abandoned hold: true when it is the
+  // one to hold.
+  bool HoldsAbandon();
   // The final reply of an AfterReply transfer went out.
   void HoldNextCommand();
   void WaitReleased();

@@ -54,6 +54,10 @@ struct TServer {
   // Cancel is pressed (once, twice) before the request whose line starts so.
   String CancelAt;
   int Presses = 1;
+  // The Nth request whose line starts so finds the connection closed:
+  // nothing is sent, and the walk is told.
+  String ClosedAt;
+  int ClosedNth = 1;
   // The temp folder, shown as "L" in the log.
   String Local;
 
@@ -78,6 +82,11 @@ struct TServer {
           break;
         }
       if (request == ftpCwdAsync) cwd = line.substr(4);
+      if (!ClosedAt.empty() && line.rfind(ClosedAt, 0) == 0 && --ClosedNth == 0) {
+        Port.Connected = false;
+        EXPECT_TRUE(op->ConnectionClosed("Not connected: the connection was closed"));
+        continue;
+      }
       if (!CancelAt.empty() && line.rfind(CancelAt, 0) == 0) {
         for (int i = 0; i < Presses; ++i) EXPECT_TRUE(op->Cancel());
         CancelAt.clear();
@@ -389,10 +398,9 @@ TEST(BatchWalk, TheUploadMakesTheFoldersThenSendsTheFiles) {
        "The batch upload was cancelled.\n\n1 file(s) were uploaded.\nThe file d/b.txt is incomplete.",
        "Incomplete file: d/b.txt"},
       // A second press before any byte moved closes the connections: the run
-      // stops there and tells how far it came (the window ends it as the
-      // user's abort).
+      // stops there as the user's abort and tells how far it came.
       {"cancel twice at a file", {}, "STOR a.txt", 2,
-       Concat(start, {"STOR a.txt -> L\\a.txt", "abort request", "failed: 426 Operation aborted.",
+       Concat(start, {"STOR a.txt -> L\\a.txt", "abort request", "aborted",
                       "local files changed", "info: Batch Upload"}),
        "The batch upload was cancelled.\n\n0 file(s) were uploaded.\nThe file a.txt is incomplete.",
        "Batch upload cancelled: 0 of 3 files uploaded, 0 skipped"},
@@ -456,6 +464,63 @@ TEST(BatchWalk, CancelAtTheDownloadsFileOrListingEndsItWithItsBox) {
     std::vector<String> steps = server.Steps();
     ASSERT_GE(steps.size(), 2u);
     EXPECT_EQ(std::vector<String>(steps.begin() + 2, steps.end()), r.Steps);
+    EXPECT_EQ(port.InfoText, r.Box);
+  }
+}
+
+// The connection closes under the run: it ends with its stop whatever it
+// was doing, a cancelled run as the user's abort (as a cancelled transfer
+// does), every other as failed; the stop line once, the local side read
+// again, the box.
+TEST(BatchWalk, AClosedConnectionEndsTheRunWithItsStop) {
+  auto tree = TreeOf({{"/home", Rows({"t"}, {"a"})}, {"/home/t", Rows({}, {"b"})}});
+  const std::vector<String> local = {"local folders changed", "local files changed", "info: Batch Download"};
+  struct {
+    const char* What;
+    String CancelAt, ClosedAt;
+    int ClosedNth;
+    bool RetrClosed;  // RETR a ends on a closed connection
+    std::vector<String> Steps;
+    const char* StopLine;
+    String Box;
+  } rows[] = {
+      {"found closed before a file", "", "SIZE b", 1, false,
+       Concat({"CWD /home", "PWD", "LIST", "listing with rows", "TYPE", "SIZE a", "RETR a -> L\\a", "CWD /home/t",
+               "PWD", "local folders changed", "LIST", "listing with rows", "TYPE", "SIZE b",
+               "failed: Not connected: the connection was closed"},
+              local),
+       "Batch download stopped: 1 files in 1 folders downloaded, 0 skipped",
+       "The batch download stopped at /home/t/b:\nNot connected: the connection was closed\n\n"
+       "1 file(s) and 1 folder(s) were downloaded."},
+      {"a cancelled file's end on a closed connection", "RETR a", "", 0, true,
+       Concat({"CWD /home", "PWD", "LIST", "listing with rows", "TYPE", "SIZE a", "RETR a -> L\\a", "aborted"}, local),
+       "Batch download cancelled: 0 files in 0 folders downloaded, 0 skipped",
+       "The batch download was cancelled.\n\n0 file(s) and 0 folder(s) were downloaded."},
+      {"a cancelled run found closed on its way back", "LIST", "CWD /home", 2, false,
+       Concat({"CWD /home", "PWD", "LIST", "listing with rows", "TYPE", "CWD /home", "aborted"}, local),
+       "Batch download cancelled: 0 files in 0 folders downloaded, 0 skipped",
+       "The batch download was cancelled.\n\n0 file(s) and 0 folder(s) were downloaded."},
+  };
+  for (auto& r : rows) {
+    SCOPED_TRACE(r.What);
+    TRecordingPort port;
+    port.Dir = "/home";
+    port.Folder = MakeTempFolder("walkclosed");
+    TServer server{port, tree};
+    server.Local = port.Folder;
+    server.CancelAt = r.CancelAt;
+    server.ClosedAt = r.ClosedAt;
+    server.ClosedNth = r.ClosedNth;
+    if (r.RetrClosed) server.Refusals = {{"RETR a", 500, "500 Control connection closed.", false}};
+    TBatchWalk::BatchDownload(&port);
+    server.Play();
+    std::vector<String> steps = server.Steps();
+    ASSERT_GE(steps.size(), 2u);
+    EXPECT_EQ(std::vector<String>(steps.begin() + 2, steps.end()), r.Steps);
+    std::vector<String> stops;
+    for (const String& l : port.Log)
+      if (l.rfind("log: Batch ", 0) == 0) stops.push_back(l.substr(5));
+    EXPECT_EQ(stops, std::vector<String>{r.StopLine});
     EXPECT_EQ(port.InfoText, r.Box);
   }
 }

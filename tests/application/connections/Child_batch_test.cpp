@@ -2,7 +2,9 @@
 // trees against a scripted server that keeps a tree: the transcripts, the
 // walk by absolute paths that PWD must confirm (links, pipes, odd names,
 // wrong PWD answers, deep trees), local names, replies 550 and 553, the
-// replace question and a cancel in the middle.
+// replace question, a cancel in the middle (also against a server that ends
+// the session when a transfer is abandoned), and a connection found closed
+// between two requests.
 #include <gtest/gtest.h>
 
 #include "Childtest.h"
@@ -122,6 +124,53 @@ std::function<bool(HWND)> Shot(const String& suffix) {
     return true;
   };
 }
+
+// Holds back the client's report of a request's end (the message it posts
+// to itself) that comes once the server has taken `commands` commands,
+// until the client has seen the server close the connection: the operation
+// then goes on as when the close comes between two of its requests.
+class THeldRequestEnd {
+ public:
+  THeldRequestEnd(TFormMdi* child, const TFtpScriptServer& server, size_t commands)
+      : child_(child), server_(server), commands_(commands) {
+    current_ = this;
+    hook_ = SetWindowsHookExA(WH_GETMESSAGE, &Hook, nullptr, GetCurrentThreadId());
+  }
+  ~THeldRequestEnd() {
+    if (hook_) UnhookWindowsHookEx(hook_);
+    current_ = nullptr;
+  }
+  THeldRequestEnd(const THeldRequestEnd&) = delete;
+  THeldRequestEnd& operator=(const THeldRequestEnd&) = delete;
+  bool Hooked() const { return hook_ != nullptr; }
+  // Once the report is held and the connection closed, it goes on.
+  ::testing::AssertionResult PassOnceClosed() {
+    if (!WaitUntil([&] { return held_ && !child_->Connected(); }, 20000))
+      return ::testing::AssertionFailure() << (held_ ? "the connection stayed" : "no request end was held");
+    PostMessageA(msg_.hwnd, msg_.message, msg_.wParam, msg_.lParam);
+    return ::testing::AssertionSuccess();
+  }
+
+ private:
+  static LRESULT CALLBACK Hook(int code, WPARAM removed, LPARAM lParam) {
+    auto* m = reinterpret_cast<MSG*>(lParam);
+    THeldRequestEnd* self = current_;
+    if (code == HC_ACTION && removed == PM_REMOVE && self && !self->held_ && m->message == WM_FTP_REQUEST_DONE &&
+        m->hwnd == self->child_->Ftp1->Handle() && self->server_.Commands().size() >= self->commands_) {
+      self->msg_ = *m;
+      self->held_ = true;
+      m->message = WM_NULL;
+    }
+    return CallNextHookEx(nullptr, code, removed, lParam);
+  }
+  static inline THeldRequestEnd* current_ = nullptr;
+  TFormMdi* child_;
+  const TFtpScriptServer& server_;
+  size_t commands_;
+  HHOOK hook_ = nullptr;
+  bool held_ = false;
+  MSG msg_{};
+};
 
 }  // namespace
 
@@ -418,6 +467,204 @@ TEST_F(ChildBatch, AStoppedRunSaysWhatItDidAndWhereItStopped) {
       EXPECT_EQ(child->CurrentDir, c.remove ? "/home" : "/home/t");
     }
     EXPECT_EQ(server_->Tree().Files.size(), c.remove ? 2u : 3u);
+    CloseChildren();
+  }
+}
+
+// The server closes the connection once it has answered a request of the
+// run (one that moves no file: a transfer's end waits for its data
+// connection too), and the client sees the close before the request's end
+// (held until then): the run's next request finds the connection closed.
+// Whichever the kind, the run ends with its own stop, started and answered
+// by hand from the main window's Batch menu: the error once, the stop line,
+// and the box that says where it stopped and what it did.
+TEST_F(ChildBatch, ARunThatFindsTheConnectionClosedEndsWithItsStop) {
+  const String closed = "Not connected: the connection was closed";
+  struct Case {
+    const char* name;
+    int item;  // of the Batch menu
+    // The commands after the run's start, the last the request whose end
+    // is held; the server closes once it has answered it.
+    std::vector<String> sent;
+    const char* caption;
+    String text;
+    const char* stopLine;
+  } cases[] = {
+      {"upload", 0, {"MKD a"}, "Batch Upload", "The batch upload stopped:\n" + closed + "\n\n0 file(s) were uploaded.",
+       "Batch upload stopped: 0 of 1 files uploaded, 0 skipped"},
+      {"download", kBatchDownloadItem,
+       Concat(Enter("/home/t"), {"TYPE I", "SIZE f1", "PASV", "RETR f1", "SIZE f2"}), "Batch Download",
+       "The batch download stopped at /home/t/f2:\n" + closed + "\n\n1 file(s) and 0 folder(s) were downloaded.",
+       "Batch download stopped: 1 files in 0 folders downloaded, 0 skipped"},
+      {"delete", kBatchDeleteItem, Concat(Enter("/home/t"), {"DELE f1"}), "Batch Delete",
+       "The batch delete stopped at /home/t:\n" + closed + "\n\n1 file(s) were deleted and 0 folder(s) removed.",
+       "Batch delete stopped: 1 files deleted, 0 directories removed"},
+  };
+  OpenMain();
+  TScopedMainForm main(form.get());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    String into = MakeTempFolder("closed");
+    if (c.item == 0) {
+      ForceDirectories(into + "\\a");
+      ForceDirectories(into + "\\b");
+      WriteFileBytes(into + "\\f1", "1");
+    }
+    form->SelectLocalFolder(into);
+    ASSERT_TRUE(WaitUntil([&] { return SameText(form->LocalFolder(), into); }));
+    bool download = c.item == kBatchDownloadItem;
+    TFtpScript script;
+    script.Tree.Folders = {"/home", "/home/t", "/home/t/sub"};
+    script.Tree.Files = {{"/home/t/f1", "1"}, {"/home/t/f2", "2"}, {"/home/t/sub/f3", "3"}};
+    // The login's six commands, the download's four into t, then the run's.
+    script.CloseAfterReplies = 6 + (download ? 4 : 0) + static_cast<int>(c.sent.size());
+    TFormMdi* child = Connect(script);
+    ASSERT_NE(child, nullptr);
+    if (download) {
+      child->ChangeDir("t");
+      ASSERT_TRUE(WaitIdle(child));
+      mark_ = server_->Commands().size();
+    }
+    if (c.item != 0) ASSERT_TRUE(ClickDir(child, download ? ".." : "t"));
+    THeldRequestEnd held(child, *server_, mark_ + c.sent.size());
+    ASSERT_TRUE(held.Hooked());
+    {
+      TScopedRealDialogs real;
+      TModalDriver modal(20000);
+      modal.Window("Continue?").Press("&Yes");
+      modal.Window(c.caption).Do("shot", Shot(c.name)).Press("OK");
+      ASSERT_TRUE(MenuCommand(kBatchMenu, c.item));
+      ASSERT_TRUE(held.PassOnceClosed());
+      // Every kind is tried, whatever one of them shows.
+      EXPECT_TRUE(modal.Finish(30000));
+      EXPECT_EQ(modal.Seen().size(), 2u);
+      if (modal.Seen().size() == 2) EXPECT_EQ(modal.Seen()[1].Text(), c.text);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return !child->Busy() && !child->BatchRunning(); }));
+    // The last lines reach the log's memo at its next flush.
+    child->FlushLog();
+    SaveScreenshot(form->Handle(), c.name);
+    EXPECT_EQ(Sent(), c.sent);
+    EXPECT_FALSE(child->Connected());
+    EXPECT_FALSE(child->Transferring);
+    EXPECT_EQ(LogLinesStarting(child, "Error: "), std::vector<String>{"Error: " + closed});
+    EXPECT_EQ(LogLinesStarting(child, "Batch "), std::vector<String>{c.stopLine});
+    if (download) EXPECT_EQ(LocalTree(into), std::vector<String>{"f1"});
+    CloseChildren();
+  }
+}
+
+// A server that ends the session when the client abandons a data
+// connection: Cancel during a file makes the client close it, and the
+// server closes the control connection (at once, or after its 426). A
+// batch download's Cancel then ends as a plain download's does, as the
+// user's abort: "Connection Aborted!", no error; the batch with its stop
+// line and box. One press or two (the second after the first stopped the
+// file), during a file or during a listing (which the cancel lets end).
+TEST_F(ChildBatch, ACancelEndsAsTheAbortWhenTheServerEndsTheSession) {
+  using TAbandon = TFtpScript::TAbandon;
+  struct Row {
+    const char* name;
+    bool batch;
+    int presses;
+    bool listing;
+    TAbandon server;
+  } rows[] = {
+      {"download-1", false, 1, false, TFtpScript::abClose},
+      {"download-2", false, 2, false, TFtpScript::abClose},
+      {"batch-file-1", true, 1, false, TFtpScript::abClose},
+      {"batch-file-2", true, 2, false, TFtpScript::abClose},
+      {"batch-file-1-after-426", true, 1, false, TFtpScript::abReplyThenClose},
+      {"batch-file-2-after-426", true, 2, false, TFtpScript::abReplyThenClose},
+      {"batch-listing-1", true, 1, true, TFtpScript::abClose},
+      {"batch-listing-2", true, 2, true, TFtpScript::abClose},
+  };
+  const String big(1 << 20, 'b');
+  OpenMain();
+  TScopedMainForm main(form.get());
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    String into = MakeTempFolder("abandon");
+    form->SelectLocalFolder(into);
+    ASSERT_TRUE(WaitUntil([&] { return SameText(form->LocalFolder(), into); }));
+    TFtpScript script;
+    script.Tree.Folders = {"/home", "/home/sub"};
+    script.Tree.Files = {{"/home/big.bin", big}, {"/home/sub/s.txt", "s"}};
+    script.PaceBytes = 4000;
+    script.PaceMs = 20;
+    script.OnAbandon = r.server;
+    TFormMdi* child = Connect(script);
+    ASSERT_NE(child, nullptr);
+    const int logged = child->LogLines->Count();
+    // The walk's first listing waits for the presses; a file, for the
+    // server to see it abandoned.
+    server_->Hold(r.listing ? TFtpHold{TFtpHold::Reply, "LIST"} : TFtpHold{TFtpHold::Abandoned});
+    TScopedRealDialogs real;
+    if (r.batch) {
+      ASSERT_TRUE(ClickDir(child, ".."));
+      TModalDriver ask;
+      ask.Window("Continue?").Press("&Yes");
+      ASSERT_TRUE(MenuCommand(kBatchMenu, kBatchDownloadItem));
+      ASSERT_TRUE(ask.Finish());
+    } else {
+      TRect row = child->RemoteFiles->Items()->Item(0)->DisplayRect(drLabel);
+      ASSERT_TRUE(Click(child->RemoteFiles->Handle(), POINT{row.left + 10, (row.top + row.bottom) / 2}));
+      ASSERT_TRUE(WaitUntil([&] { return form->ActionDownloadFile->Enabled(); }));
+      // Files, its third item: Download File(s).
+      ASSERT_TRUE(MenuCommand(3, 2));
+    }
+    if (r.listing)
+      ASSERT_TRUE(WaitUntil([&] { return server_->Waiting(); }, 20000));
+    else
+      ASSERT_TRUE(WaitUntil([&] { return child->TransferDone > 8000; }, 20000));
+    ASSERT_TRUE(ClickButton(child->CancelB));
+    // The file stops at its next block: the server sees it go.
+    if (!r.listing) ASSERT_TRUE(WaitUntil([&] { return server_->Waiting(); }, 20000));
+    if (r.presses == 2) ASSERT_TRUE(ClickButton(child->CancelB));
+    SaveScreenshot(form->Handle(), String(r.name) + "-pressed");
+    {
+      std::unique_ptr<TModalDriver> end;
+      if (r.batch) {
+        end = std::make_unique<TModalDriver>(20000);
+        end->Window("Batch Download").Do("shot", Shot(r.name)).Press("OK");
+      }
+      server_->Release();
+      if (end) {
+        ASSERT_TRUE(end->Finish(30000));
+        ASSERT_EQ(end->Seen().size(), 1u);
+        String text = end->Seen()[0].Text();
+        EXPECT_EQ(text.rfind("The batch download was cancelled.\n\n0 file(s) and 0 folder(s) were downloaded.", 0), 0u)
+            << text;
+      }
+    }
+    ASSERT_TRUE(WaitUntil([&] { return !child->Busy() && !child->BatchRunning(); }, 20000));
+    // The last lines reach the log's memo at its next flush.
+    child->FlushLog();
+    SaveScreenshot(form->Handle(), r.name);
+    std::vector<String> lines;
+    for (int i = logged; i < child->LogLines->Count(); ++i) lines.push_back(child->LogLines->Get(i));
+    auto count = [&](const String& prefix) {
+      return std::count_if(lines.begin(), lines.end(), [&](const String& l) { return l.rfind(prefix, 0) == 0; });
+    };
+    EXPECT_EQ(count("Error: "), 0) << ::testing::PrintToString(lines);
+    // A listing ends as it would: the server has nothing to end.
+    EXPECT_EQ(child->Connected(), r.listing);
+    EXPECT_EQ(count("Connection Aborted!"), r.listing ? 0 : 1) << ::testing::PrintToString(lines);
+    EXPECT_EQ(count("Batch download cancelled: 0 files in 0 folders downloaded"), r.batch ? 1 : 0)
+        << ::testing::PrintToString(lines);
+    EXPECT_EQ(child->SizeSpeed->Caption(), r.batch ? "" : "Transfer Cancelled");
+    EXPECT_FALSE(child->Transferring);
+    EXPECT_FALSE(child->CancelRequested);
+    EXPECT_FALSE(child->Timer1->Enabled());
+    EXPECT_EQ(server_->Count("RETR"), r.listing ? 0 : 1);
+    if (r.listing) {
+      // Back where it started, with its listing.
+      std::vector<String> sent = Sent();
+      ASSERT_GE(sent.size(), 4u);
+      EXPECT_EQ(std::vector<String>(sent.end() - 4, sent.end()), Enter("/home"));
+    } else {
+      EXPECT_LT(FileSizeOf(into + "\\big.bin"), static_cast<int64_t>(big.size()));
+    }
     CloseChildren();
   }
 }

@@ -373,7 +373,9 @@ TEST_F(ChildAbort, TheWindowsCancelEndsTheRequestAsTheAbort) {
 // The server closes the control connection while an operation waits between
 // two of its requests (here: its replace question is open). The request it
 // then starts finds the connection closed: the operation ends as failed,
-// the window at rest, and the next command logs in again.
+// the window at rest (a batch with its own stop: its line, its box with
+// the counts, the local side read again), and the next command logs in
+// again.
 TEST_F(ChildAbort, AConnectionClosedBetweenTwoRequestsEndsTheOperation) {
   struct Row {
     const char* what;
@@ -397,6 +399,7 @@ TEST_F(ChildAbort, AConnectionClosedBetweenTwoRequestsEndsTheOperation) {
     ASSERT_TRUE(WaitIdle(child));
     WriteFileBytes(local + "\\a.bin", "old");
     Mark(child);
+    const int refreshes = host.LocalRefreshes, folderRefreshes = host.FolderRefreshes;
     // The question is answered Yes once the server has gone.
     TBoxWatch watch;
     bool closed = false;
@@ -414,7 +417,20 @@ TEST_F(ChildAbort, AConnectionClosedBetweenTwoRequestsEndsTheOperation) {
     EXPECT_EQ(watch.Questions[0].Caption, "Replace File");
     EXPECT_FALSE(child->Connected());
     EXPECT_EQ(LogLinesStarting(child, "Error: "), std::vector<String>{"Error: Not connected: the connection was closed"});
-    EXPECT_EQ(BoxCaptions(), r.batch ? std::vector<String>{"Continue?"} : std::vector<String>{});
+    const std::vector<String> boxes =
+        r.batch ? std::vector<String>{"Continue?", "Batch Download"} : std::vector<String>{};
+    EXPECT_EQ(BoxCaptions(), boxes);
+    if (r.batch) {
+      EXPECT_EQ(host.Boxes.back().Text,
+                "The batch download stopped at /home/a.bin:\nNot connected: the connection was closed\n\n"
+                "0 file(s) and 0 folder(s) were downloaded.");
+      EXPECT_EQ(LogLinesStarting(child, "Batch download "),
+                std::vector<String>{"Batch download stopped: 0 files in 0 folders downloaded, 0 skipped"});
+      EXPECT_EQ(host.LocalRefreshes, refreshes + 1);
+      EXPECT_EQ(host.FolderRefreshes, folderRefreshes + 1);
+    }
+    child->FlushLog();
+    SaveScreenshot(frame->Handle(), r.batch ? "batch" : "download");
     EXPECT_EQ(ReadFileBytes(local + "\\a.bin"), "old");
     EXPECT_FALSE(child->Transferring);
     EXPECT_FALSE(child->BatchRunning());

@@ -529,11 +529,11 @@ TEST_F(ChildRemote, NothingSent) {
          child->RenameSelectedFile();
        },
        {"Rename File"}},
-      {"folder renamed onto a listed one, No",
+      {"folder renamed onto a link, No",
        [&] {
          SelectDir(child, "pub");
          dialogs.Dialogs.Answers = {IDNO};
-         child->RenameDir("c.txt");
+         child->RenameDir("docs");
        },
        {"Rename Directory"}},
       // A folder's name is refused before anything is asked.
@@ -647,6 +647,55 @@ TEST_F(ChildRemote, ARenameOntoAListedNameAnsweredYesReplaces) {
   ASSERT_TRUE(WaitIdle(child));
   EXPECT_EQ(Sent(), Concat({"RNFR a.txt", "RNTO b.txt"}, kRelist));
   EXPECT_EQ(BoxCaptions(), (std::vector<String>{"Rename File"}));
+}
+
+// A folder renamed by hand (a click on its row, Directories > Rename
+// Remote Directory..., the new name, OK) onto the name of a file: the
+// server cannot put a folder in a file's place, so the window says so and
+// sends nothing. A link's name is a name of its own: the question comes.
+TEST_F(ChildRemote, AFolderRenamedOntoAFilesNameIsRefused) {
+  TFtpScript script;
+  script.Listing = StandardListing();
+  TFormMdi* child = Connect(script);
+  ASSERT_NE(child, nullptr);
+  TScopedMainForm main(form.get());
+  struct Row {
+    const char* name;
+    const char* caption;  // the box after the name
+    String text;
+  } rows[] = {
+      {"c.txt", "Rename Error", "\"c.txt\" is the name of a file on the server. Please choose another name."},
+      {"docs", "Rename Directory", "\"docs\" already exists on the server. Replace it?"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    Mark();
+    ASSERT_TRUE(Click(child->RemoteDirs->Handle(), RowPoint(child->RemoteDirs, IndexOf(child->RemoteDirs, "pub"))));
+    ASSERT_TRUE(WaitUntil([&] { return form->ActionRenameDir->Enabled(); }));
+    {
+      TScopedRealDialogs real;
+      TModalDriver modal;
+      modal.Window("Rename Directory").SetEditAt(0, r.name).Press("OK");
+      modal.Window(r.caption)
+          .Do("shot",
+              [&](HWND w) {
+                SaveScreenshot(w, r.name);
+                return true;
+              })
+          .Press(String(r.caption) == "Rename Error" ? "OK" : "&No");
+      // Directories, its fifth item: Rename Remote Directory...
+      ASSERT_TRUE(MenuCommand(2, 4));
+      ASSERT_TRUE(modal.Finish(10000));
+      ASSERT_EQ(modal.Seen().size(), 2u);
+      EXPECT_EQ(modal.Seen()[1].Text(), r.text);
+    }
+    PumpFor(300);
+    SaveScreenshot(form->Handle(), String("after-") + r.name);
+    EXPECT_EQ(Sent(), std::vector<String>());
+    EXPECT_FALSE(child->Busy());
+    EXPECT_EQ(child->IdleCountHeld(), false);
+    EXPECT_TRUE(LogLinesStarting(child, "Error: ").empty());
+  }
 }
 
 TEST_F(ChildRemote, SortingByHeaderClicks) {
