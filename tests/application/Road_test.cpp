@@ -481,7 +481,7 @@ TEST(Road, HelpToolsProfilesAndServerToServer) {
         kStepMs);
   };
   ASSERT_TRUE(nextField()) << DescribeWindow(FocusOf(wizard));
-  ASSERT_TRUE(TypeText("Wizard"));
+  ASSERT_TRUE(TypeTextWithoutModifiers("Wizard"));
   ASSERT_TRUE(Click(FindChildByText(wizard, "Next >")));
   ASSERT_TRUE(nextField()) << DescribeWindow(FocusOf(wizard));
   ASSERT_TRUE(TypeText("127.0.0.1"));
@@ -1248,7 +1248,8 @@ TEST(Road, WindowsTakeWhatIsTypedRightAfterTheyOpen) {
     ASSERT_NE(window, nullptr) << DescribeWindows(TopWindows(true, true));
     HWND first = FindChildByClass(window, w.FirstClass, w.FirstIndex);
     ASSERT_NE(first, nullptr) << DescribeWindows(ChildWindows(window));
-    if (!w.Typed.empty()) ASSERT_TRUE(TypeText(w.Typed));
+    // Typed the moment it shows, while it takes the display's focus.
+    if (!w.Typed.empty()) ASSERT_TRUE(TypeTextWithoutModifiers(w.Typed));
     if (!w.Close) continue;  // Enter closed it
     // A text field shows what was typed; another control has the focus.
     if (!w.Shows.empty())

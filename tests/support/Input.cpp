@@ -371,18 +371,22 @@ POINT CentreOf(HWND wnd) {
   return r;
 }
 
-::testing::AssertionResult TypeText(const String& text) {
+namespace {
+// Each character through its virtual key with the modifiers the layout
+// needs; as KEYEVENTF_UNICODE where the layout has no key for it, or where it
+// needs a modifier and unshifted is set.
+TResult TypeCharacters(const String& text, bool unshifted) {
   std::wstring wide = StringToWide(text);
   std::vector<INPUT> ev;
   for (wchar_t c : wide) {
     SHORT scan = c == L'\n' ? SHORT(VK_RETURN) : VkKeyScanW(c);
-    if (scan == -1 || (scan & 0xFF) == 0xFF) {
+    int shifts = scan == -1 ? 0 : (scan >> 8) & 7;
+    if (scan == -1 || (scan & 0xFF) == 0xFF || (unshifted && shifts)) {
       ev.push_back(UnicodeInput(c, false));
       ev.push_back(UnicodeInput(c, true));
       continue;
     }
     WORD vk = static_cast<WORD>(scan & 0xFF);
-    int shifts = (scan >> 8) & 7;
     std::vector<WORD> mods;
     if (shifts & 1) mods.push_back(VK_SHIFT);
     if (shifts & 2) mods.push_back(VK_CONTROL);
@@ -394,6 +398,11 @@ POINT CentreOf(HWND wnd) {
   }
   return RunSequence([&] { return SendEvents(ev, "typing"); });
 }
+}  // namespace
+
+::testing::AssertionResult TypeText(const String& text) { return TypeCharacters(text, false); }
+
+::testing::AssertionResult TypeTextWithoutModifiers(const String& text) { return TypeCharacters(text, true); }
 
 ::testing::AssertionResult TypeInto(HWND wnd, const String& text) {
   if (TResult r = FocusWindow(wnd); !r) return r;

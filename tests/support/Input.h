@@ -78,6 +78,12 @@ struct TGestureStep {
 // character through its virtual key (with Shift, Ctrl, Alt as the layout
 // needs), or as KEYEVENTF_UNICODE when the layout has no key for it.
 ::testing::AssertionResult TypeText(const String& text);
+// As TypeText, but a character that needs a modifier goes as
+// KEYEVENTF_UNICODE. For typing into a window that is just taking the focus:
+// as a top-level window takes the display's focus, Wine takes the modifiers'
+// state from the display's keyboard, where an injected Shift is up, so a
+// capital typed then through Shift may come as lower case.
+::testing::AssertionResult TypeTextWithoutModifiers(const String& text);
 // FocusWindow(wnd), then TypeText.
 ::testing::AssertionResult TypeInto(HWND wnd, const String& text);
 // Presses the keys in order and releases them in reverse:

@@ -74,6 +74,9 @@ TEST(Input, TypingLandsInTheEditAndAClickReachesItsButton) {
   EXPECT_EQ(clicked[1], 2);
   ASSERT_TRUE(TypeInto(edit, "!"));
   EXPECT_EQ(WindowText(edit), text + "!");
+  // The same text with no modifier pressed.
+  ASSERT_TRUE(TypeTextWithoutModifiers(text));
+  EXPECT_EQ(WindowText(edit), text + "!" + text);
   // Real input passes the thread's hooks (posted messages would not).
   EXPECT_GT(gHookMouse, 0);
   EXPECT_GT(gHookKeys, 0);
