@@ -120,6 +120,29 @@ POINT FirstRow(HWND list) {
   return POINT{30, static_cast<int>(h.bottom - h.top) + 8};
 }
 
+// The settings the program starts from: no dial-up, and the local folder
+// and path combo shortcut it shows when given.
+bool WriteStartSettings(const String& lastDir = "", int lastShortcut = -1) {
+  TRegistry r;
+  if (!r.OpenKey("\\Software\\Quellmark\\Nembra3\\Settings", true)) return false;
+  r.WriteInteger("Lanline", 1);
+  if (!lastDir.empty()) r.WriteString("LastDir", lastDir);
+  if (lastShortcut >= 0) r.WriteInteger("LastShortcut", lastShortcut);
+  return true;
+}
+
+// The program's main window once its local list shows (with localRows rows
+// when given); nullptr when it does not.
+HWND SettledMainWindow(const TProgramRun& p, int localRows = -1) {
+  HWND main = MainWindowOf(p);
+  if (!main) return nullptr;
+  bool shown = WaitUntil([&] {
+    HWND local = FindChildByClass(main, "TListView");
+    return local && IsWindowVisible(local) && (localRows < 0 || ItemCount(local) == localRows);
+  }, kStepMs);
+  return shown ? main : nullptr;
+}
+
 }  // namespace
 
 TEST(Road, QuickConnectDownloadUploadQuit) {
@@ -146,12 +169,7 @@ TEST(Road, QuickConnectDownloadUploadQuit) {
   String localDir = MakeTempFolder("road-local");
   String localName = "a-road-up-" + IntToStr(GetCurrentProcessId()) + ".txt";
   WriteFileBytes(localDir + "\\" + localName, "uploaded along the road\r\n");
-  {
-    TRegistry r;
-    ASSERT_TRUE(r.OpenKey("\\Software\\Quellmark\\Nembra3\\Settings", true));
-    r.WriteInteger("Lanline", 1);
-    r.WriteString("LastDir", localDir);
-  }
+  ASSERT_TRUE(WriteStartSettings(localDir));
 
   TProgramRun program(exe);
   HWND main = MainWindowOf(program);
@@ -374,19 +392,11 @@ TEST(Road, HelpToolsProfilesAndServerToServer) {
            "\r\nPort=" + PeerPortStr(port) + "\r\nPassive=1\r\nServerType=0\r\n\r\n";
   };
   WriteFileBytes(folder + "\\accounts.dat", profile("Road", ppVsftpd) + profile("Pure", ppPureftpd));
-  {
-    TRegistry r;
-    ASSERT_TRUE(r.OpenKey("\\Software\\Quellmark\\Nembra3\\Settings", true));
-    r.WriteInteger("Lanline", 1);
-  }
+  ASSERT_TRUE(WriteStartSettings());
 
   TProgramRun program(exe);
-  HWND main = MainWindowOf(program);
+  HWND main = SettledMainWindow(program);
   ASSERT_NE(main, nullptr);
-  ASSERT_TRUE(WaitUntil([&] {
-    HWND local = FindChildByClass(main, "TListView");
-    return local && IsWindowVisible(local);
-  }, kStepMs));
   PumpFor(500);
 
   // F1 and Help Contents: the help file is missing, a box says so.
@@ -695,21 +705,11 @@ TEST(Road, FoldersFilesAndPermissions) {
   String dragged(150000, '\0');
   for (size_t i = 0; i < dragged.size(); ++i) dragged[i] = static_cast<char>(i * 131 >> 2);
   WriteFileBytes(localDir + "\\a-dragged.bin", dragged);
-  {
-    TRegistry r;
-    ASSERT_TRUE(r.OpenKey("\\Software\\Quellmark\\Nembra3\\Settings", true));
-    r.WriteInteger("Lanline", 1);
-    r.WriteString("LastDir", localDir);
-    r.WriteInteger("LastShortcut", 0);
-  }
+  ASSERT_TRUE(WriteStartSettings(localDir, 0));
 
   TProgramRun program(exe);
-  HWND main = MainWindowOf(program);
+  HWND main = SettledMainWindow(program);
   ASSERT_NE(main, nullptr);
-  ASSERT_TRUE(WaitUntil([&] {
-    HWND local = FindChildByClass(main, "TListView");
-    return local && IsWindowVisible(local);
-  }, kStepMs));
   PumpFor(500);
   // Quick Connect with the profile chosen last time.
   ASSERT_TRUE(KeyChord({VK_MENU, 'C'}));
@@ -920,21 +920,11 @@ TEST(Road, LoginRawCommandsTheLogAndAView) {
   WriteFileBytes(folder + "\\accounts.dat", "[Road]\r\nHostName=127.0.0.1\r\nUserName=" + String(kFtpUser) +
                                                 "\r\nPassWord=" + kFtpPassword + "\r\nPort=" + PeerPortStr(ppVsftpd) +
                                                 "\r\nPassive=1\r\nServerType=0\r\nStartDir=/upload/" + start + "\r\n");
-  {
-    TRegistry r;
-    ASSERT_TRUE(r.OpenKey("\\Software\\Quellmark\\Nembra3\\Settings", true));
-    r.WriteInteger("Lanline", 1);
-    r.WriteString("LastDir", localDir);
-    r.WriteInteger("LastShortcut", 0);
-  }
+  ASSERT_TRUE(WriteStartSettings(localDir, 0));
 
   TProgramRun program(exe);
-  HWND main = MainWindowOf(program);
+  HWND main = SettledMainWindow(program);
   ASSERT_NE(main, nullptr);
-  ASSERT_TRUE(WaitUntil([&] {
-    HWND local = FindChildByClass(main, "TListView");
-    return local && IsWindowVisible(local);
-  }, kStepMs));
   PumpFor(500);
   // Connections, New Connection... (its second item): the profile picked
   // in the login window by a click, Connect.
@@ -1047,22 +1037,12 @@ TEST(Road, BatchUploadDownloadAndDelete) {
   String big(48 << 20, '\0');
   for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 2654435761u) >> 13);
   WriteFileBytes(tree + "\\a\\big.bin", big);
-  {
-    TRegistry r;
-    ASSERT_TRUE(r.OpenKey("\\Software\\Quellmark\\Nembra3\\Settings", true));
-    r.WriteInteger("Lanline", 1);
-    r.WriteString("LastDir", tree);
-    r.WriteInteger("LastShortcut", 0);
-  }
+  ASSERT_TRUE(WriteStartSettings(tree, 0));
 
   TProgramRun program(exe);
-  HWND main = MainWindowOf(program);
+  HWND main = SettledMainWindow(program, 3);
   ASSERT_NE(main, nullptr);
-  HWND localList = nullptr;
-  ASSERT_TRUE(WaitUntil([&] {
-    localList = FindChildByClass(main, "TListView");
-    return localList && IsWindowVisible(localList) && ItemCount(localList) == 3;
-  }, kStepMs));
+  HWND localList = FindChildByClass(main, "TListView");
   PumpFor(500);
   // Quick Connect with the profile chosen last time.
   ASSERT_TRUE(KeyChord({VK_MENU, 'C'}));
@@ -1171,20 +1151,11 @@ TEST(Road, WindowsTakeWhatIsTypedRightAfterTheyOpen) {
                      "\r\nPassive=1\r\nServerType=0\r\nStartDir=/upload/" + start +
                      "\r\n\r\n[Pure]\r\nHostName=127.0.0.1\r\nUserName=" + kFtpUser + "\r\nPassWord=" +
                      kFtpPassword + "\r\nPort=" + PeerPortStr(ppPureftpd) + "\r\nPassive=1\r\nServerType=0\r\n");
-  {
-    TRegistry r;
-    ASSERT_TRUE(r.OpenKey("\\Software\\Quellmark\\Nembra3\\Settings", true));
-    r.WriteInteger("Lanline", 1);
-    r.WriteString("LastDir", MakeTempFolder("road-typed-local"));
-  }
+  ASSERT_TRUE(WriteStartSettings(MakeTempFolder("road-typed-local")));
 
   TProgramRun program(exe);
-  HWND main = MainWindowOf(program);
+  HWND main = SettledMainWindow(program);
   ASSERT_NE(main, nullptr);
-  ASSERT_TRUE(WaitUntil([&] {
-    HWND local = FindChildByClass(main, "TListView");
-    return local && IsWindowVisible(local);
-  }, kStepMs));
   PumpFor(500);
 
   auto menu = [&](int right, int down) { return [&main, right, down] { return MenuItem(main, right, down); }; };
@@ -1298,22 +1269,12 @@ TEST(Road, ResumeUploadAndABatchThatLeavesANameOut) {
   ForceDirectories(localDir + "\\afolder");
   WriteFileBytes(localDir + "\\gone.txt", "gone\r\n");
   WriteFileBytes(localDir + "\\resume.bin", whole);
-  {
-    TRegistry r;
-    ASSERT_TRUE(r.OpenKey("\\Software\\Quellmark\\Nembra3\\Settings", true));
-    r.WriteInteger("Lanline", 1);
-    r.WriteString("LastDir", localDir);
-    r.WriteInteger("LastShortcut", 0);
-  }
+  ASSERT_TRUE(WriteStartSettings(localDir, 0));
 
   TProgramRun program(exe);
-  HWND main = MainWindowOf(program);
+  HWND main = SettledMainWindow(program, 3);
   ASSERT_NE(main, nullptr);
-  HWND localList = nullptr;
-  ASSERT_TRUE(WaitUntil([&] {
-    localList = FindChildByClass(main, "TListView");
-    return localList && IsWindowVisible(localList) && ItemCount(localList) == 3;
-  }, kStepMs));
+  HWND localList = FindChildByClass(main, "TListView");
   PumpFor(500);
   // Quick Connect with the profile chosen last time.
   ASSERT_TRUE(KeyChord({VK_MENU, 'C'}));
@@ -1442,21 +1403,11 @@ TEST(Road, ABatchDownloadConfirmedAfterTheServerWentAwayIsToldAndGivenAgain) {
   WriteFileBytes(folder + "\\accounts.dat", "[Road]\r\nHostName=127.0.0.1\r\nUserName=nembraftp\r\nPassWord=secret\r\n"
                                             "Port=" + IntToStr(server.Port()) + "\r\nPassive=1\r\nServerType=0\r\n");
   String localDir = MakeTempFolder("road-gone-local");
-  {
-    TRegistry r;
-    ASSERT_TRUE(r.OpenKey("\\Software\\Quellmark\\Nembra3\\Settings", true));
-    r.WriteInteger("Lanline", 1);
-    r.WriteString("LastDir", localDir);
-    r.WriteInteger("LastShortcut", 0);
-  }
+  ASSERT_TRUE(WriteStartSettings(localDir, 0));
 
   TProgramRun program(exe);
-  HWND main = MainWindowOf(program);
+  HWND main = SettledMainWindow(program);
   ASSERT_NE(main, nullptr);
-  ASSERT_TRUE(WaitUntil([&] {
-    HWND local = FindChildByClass(main, "TListView");
-    return local && IsWindowVisible(local);
-  }, kStepMs));
   // Quick Connect with the profile chosen last time.
   ASSERT_TRUE(KeyChord({VK_MENU, 'C'}));
   ASSERT_TRUE(KeyChord({VK_RETURN}));

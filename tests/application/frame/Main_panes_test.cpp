@@ -48,6 +48,19 @@ class MainPanes : public ChildTest {
     return child;
   }
   String Panel(int i) const { return form->Stat1->Panels()->Items(i)->Text(); }
+  // With the local tree's own watch of the drives off (what it had pending
+  // run first), so that only a batch refreshes it: a connection window to a
+  // server holding docs (d.txt, in/i.txt) and an empty folder.
+  TFormMdi* ConnectedForABatch(TFtpScriptServer** started) {
+    TPTShellTree* tree = form->LocTree;
+    tree->SetOptions(tree->Options() - ptstoDynamicRefresh);
+    ProcessQueuedMessages();
+    tree->Synchronize(false);
+    TFtpScript script;
+    script.Tree.Folders = {"/home", "/home/docs", "/home/docs/in", "/home/empty"};
+    script.Tree.Files = {{"/home/docs/d.txt", "dd"}, {"/home/docs/in/i.txt", "iii"}};
+    return Connected("Batch", script, started);
+  }
 
   // A command that needs selected rows of a list (exactly one with One),
   // with a toolbar button or without one.
@@ -236,19 +249,12 @@ TEST_F(MainPanes, ADownloadAndANewFolderAreSortedIn) {
 }
 
 // The folders a batch download makes show in the local tree as they are
-// made and at its end, without the tree's own watch of the drives
-// (switched off here, what it had pending run first).
+// made and at its end, without the tree's own watch of the drives.
 TEST_F(MainPanes, ABatchDownloadShowsItsNewFoldersInTheTree) {
   OpenMain();
   TPTShellTree* tree = form->LocTree;
-  tree->SetOptions(tree->Options() - ptstoDynamicRefresh);
-  ProcessQueuedMessages();
-  tree->Synchronize(false);
-  TFtpScript script;
-  script.Tree.Folders = {"/home", "/home/docs", "/home/docs/in", "/home/empty"};
-  script.Tree.Files = {{"/home/docs/d.txt", "dd"}, {"/home/docs/in/i.txt", "iii"}};
   TFtpScriptServer* server = nullptr;
-  TFormMdi* child = Connected("Batch", script, &server);
+  TFormMdi* child = ConnectedForABatch(&server);
   ASSERT_NE(child, nullptr);
   TTreeNode* node = tree->Selected();
   ASSERT_NE(node, nullptr);
@@ -296,15 +302,8 @@ TEST_F(MainPanes, ABatchDownloadKeepsTheTargetFolderOpenInTheTree) {
   OpenMain();
   TScopedMainForm main(form.get());
   TPTShellTree* tree = form->LocTree;
-  // Only the batch refreshes the tree here, not the tree's own watch.
-  tree->SetOptions(tree->Options() - ptstoDynamicRefresh);
-  ProcessQueuedMessages();
-  tree->Synchronize(false);
-  TFtpScript script;
-  script.Tree.Folders = {"/home", "/home/docs", "/home/docs/in", "/home/empty"};
-  script.Tree.Files = {{"/home/docs/d.txt", "dd"}, {"/home/docs/in/i.txt", "iii"}};
   TFtpScriptServer* server = nullptr;
-  TFormMdi* child = Connected("Batch", script, &server);
+  TFormMdi* child = ConnectedForABatch(&server);
   ASSERT_NE(child, nullptr);
   constexpr int kBatchMenu = 4, kBatchDownloadItem = 1;
   for (const auto& r : rows) {
