@@ -91,6 +91,10 @@ String WinsockErrorText(WORD Error) {
   return WSocketErrorDesc(Error) + " (Winsock error #" + IntToStr(Error) + ")";
 }
 
+// The hidden window's timer of a transfer that waits for its data
+// connection's end after the server closed the control connection.
+constexpr UINT_PTR kDataEndTimer = 1;
+
 }  // namespace
 
 // ---------------------------------------------------------------- construction
@@ -317,6 +321,13 @@ void TCustomFtpCli::WndProc(TMessage& MsgRec) {
     switch (MsgRec.Msg) {
       case WM_FTP_REQUEST_DONE: WMFtpRequestDone(MsgRec); break;
       case WM_FTP_SENDDATA: WMFtpSendData(MsgRec); break;
+      case WM_TIMER:
+        if (MsgRec.WParam == kDataEndTimer) {
+          DataEndTimerTick();
+          break;
+        }
+        MsgRec.Result = DefWindowProcA(FWindowHandle, MsgRec.Msg, MsgRec.WParam, MsgRec.LParam);
+        break;
       default: MsgRec.Result = DefWindowProcA(FWindowHandle, MsgRec.Msg, MsgRec.WParam, MsgRec.LParam);
     }
   } catch (...) {
@@ -354,6 +365,12 @@ void TCustomFtpCli::TriggerRequestDone(WORD Error) {
   FHighLevelFlag = false;
   FNextRequest = nullptr;
   if (FWindowHandle) PostMessageA(FWindowHandle, WM_FTP_REQUEST_DONE, 0, static_cast<LPARAM>(Error));
+  if (FCloseAfterFinal) {
+    // The transfer the server closed after is reported: now the close.
+    FCloseAfterFinal = false;
+    StopDataEndTimer();
+    TellControlClosed(FCloseAfterFinalError);
+  }
 }
 
 void TCustomFtpCli::FailRequest(int Code, const String& Text) {
@@ -603,12 +620,30 @@ void TCustomFtpCli::ControlSocketSessionClosed(TObject*, WORD Error) {
   FReceiveLen = 0;
   FMultiLineCode.clear();
   FSkippingLongLine = false;
+  if (!local && FState != ftpAbort && FRequestType != ftpRqAbort && TransferAwaitsDataEnd() && FWindowHandle &&
+      SetTimer(FWindowHandle, kDataEndTimer, static_cast<UINT>(std::max(FDataEndTimeout, 1)), nullptr)) {
+    // The server answered the transfer and went: what the data connection
+    // still holds is the rest of it. The transfer ends with the data
+    // connection, and the close is told then.
+    FCloseAfterFinal = true;
+    FCloseAfterFinalError = Error;
+    FDataEndCount = FByteCount;
+    return;
+  }
+  ControlConnectionClosed(Error, local);
+}
+
+void TCustomFtpCli::TellControlClosed(WORD Error) {
   if (FConnected) {
     FConnected = false;
     if (FState != ftpAbort) StateChange(ftpNotConnected);
     if (OnSessionClosed) OnSessionClosed(this, Error);
   }
   if (FState != ftpAbort) StateChange(ftpInternalReady);
+}
+
+void TCustomFtpCli::ControlConnectionClosed(WORD Error, bool Local) {
+  TellControlClosed(Error);
   if (FRequestType == ftpRqAbort) return;
   if (FState == ftpAbort) {
     if (!FRequestDoneFlag) {
@@ -620,7 +655,7 @@ void TCustomFtpCli::ControlSocketSessionClosed(TObject*, WORD Error) {
     FReplyCode = 500;
     FStatusCode = 500;
     SetErrorMessage();
-  } else if (!local && !FRequestDoneFlag) {
+  } else if (!Local && !FRequestDoneFlag) {
     // The server went away while a reply was awaited.
     FLastResponse = "500 Control connection closed.";
     FReplyCode = 500;
@@ -850,6 +885,13 @@ void TCustomFtpCli::DoneQuitAsync() {
 void TCustomFtpCli::AbortAsync() {
   bool lookup = FState == ftpDnsLookup;
   StateChange(ftpAbort);
+  if (FCloseAfterFinal) {
+    // The control connection is closed already: its close ends the
+    // transfer as aborted.
+    FCloseAfterFinal = false;
+    StopDataEndTimer();
+    ControlConnectionClosed(FCloseAfterFinalError, false);
+  }
   DestroyLocalStream();
   if (lookup && FControlSocket) FControlSocket->CancelDnsLookup();
   if (FControlSocket && FControlSocket->State() != wsClosed) FControlSocket->Close();
@@ -1248,6 +1290,40 @@ void TCustomFtpCli::GetFirstReply() {
 
 void TCustomFtpCli::GetFinalReply() { TransferFinalReply(true); }
 
+bool TCustomFtpCli::TransferAwaitsDataEnd() const {
+  return !FRequestDoneFlag && FTransferFinal && !FDataClosed &&
+         (FNext == &TCustomFtpCli::GetFinalReply || FNext == &TCustomFtpCli::PutFinalReply);
+}
+
+void TCustomFtpCli::DataEndTimerTick() {
+  if (!FCloseAfterFinal) {
+    StopDataEndTimer();
+    return;
+  }
+  // Bytes came, or wait to be read (a busy thread reads late), or the
+  // close waits to be told: the wait goes on.
+  bool waiting = false;
+  if (FDataSocket && FDataSocket->State() == wsConnected) {
+    char c;
+    waiting = WSocket_recv(FDataSocket->HSocket(), &c, 1, MSG_PEEK) >= 0;
+  }
+  if (FByteCount != FDataEndCount || waiting) {
+    FDataEndCount = FByteCount;
+    return;
+  }
+  StopDataEndTimer();
+  const String text = "426 The server closed the connection; the data connection did not end";
+  TriggerDisplay("! " + text);
+  SetTransferFailure(426, text);
+  DetachDataSocket();
+  if (FDataSocket && FDataSocket->State() != wsClosed) FDataSocket->Close();
+  ReportTransfer(0);
+}
+
+void TCustomFtpCli::StopDataEndTimer() {
+  if (FWindowHandle) KillTimer(FWindowHandle, kDataEndTimer);
+}
+
 // The reply that ends a transfer; a failing one ends it at once.
 void TCustomFtpCli::TransferFinalReply(bool Download) {
   DisplayLastResponse();
@@ -1613,7 +1689,9 @@ void TCustomFtpCli::DoHighLevelAsync() {
     // The caller sees the reply of the last working step, not the 221.
     FLastResponseSave = FLastResponse;
     FStatusCodeSave = FReplyCode;
-    return RunStep(ftpFctQuit, &TCustomFtpCli::QuitAsync);
+    // A server that closed after the transfer's final reply ended the
+    // session itself.
+    if (!FCloseAfterFinal) return RunStep(ftpFctQuit, &TCustomFtpCli::QuitAsync);
   }
   FFctSet = TFtpFctSet();
   FNextRequest = nullptr;

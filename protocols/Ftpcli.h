@@ -40,6 +40,11 @@
 // - A download without resume leaves an existing local file untouched until
 //   the server accepts (first 1xx reply or first data byte); a file the
 //   download created is removed again when the request fails before that.
+// - A server that closes the control connection after a transfer's final
+//   reply while the data connection still delivers: the close waits
+//   (FCloseAfterFinal) until the data connection ends, then the transfer
+//   is reported and the close told after it. A data connection that moves
+//   no byte for DataEndTimeout ms fails the transfer (DataEndTimerTick).
 #pragma once
 
 #include <cstdint>
@@ -296,6 +301,11 @@ class TCustomFtpCli : public TComponent, public TWindowObject {
   bool Connected() const { return GetConnected(); }
   // Bytes moved by the current transfer.
   int64_t ByteCount() const { return FByteCount; }
+  // A transfer whose server closed the control connection after the final
+  // reply waits for the end of its data connection as long as each period
+  // of this many milliseconds brings a byte; a period without one fails it.
+  int DataEndTimeout() const { return FDataEndTimeout; }
+  void SetDataEndTimeout(int Value) { FDataEndTimeout = Value; }
   // The hidden window; its messages go to WndProc.
   HWND Handle() const { return FWindowHandle; }
   void WindowMessage(HWND Wnd, TMessage& Msg) override { WndProc(Msg); }
@@ -375,6 +385,12 @@ class TCustomFtpCli : public TComponent, public TWindowObject {
   void ControlSocketSessionConnected(TObject* Sender, WORD Error);
   void ControlSocketDataAvailable(TObject* Sender, WORD Error);
   void ControlSocketSessionClosed(TObject* Sender, WORD Error);
+  // The control connection is closed: told (TellControlClosed), and the
+  // pending request ends. Local: this side closed it.
+  void ControlConnectionClosed(WORD Error, bool Local);
+  // ftpNotConnected and OnSessionClosed (once per session), then
+  // ftpInternalReady.
+  void TellControlClosed(WORD Error);
   // One complete line of the control connection, already in LastResponse.
   // Returns false when the rest of the buffer must be dropped.
   bool HandleResponseLine(WORD Error);
@@ -417,6 +433,13 @@ class TCustomFtpCli : public TComponent, public TWindowObject {
   void ReportTransfer(int ServerCode);
   void SendTransferCommand(const String& Cmd, TFtpNextProc Next);
   void TransferFinalReply(bool Download);
+  // The transfer's final reply came; its data connection has not ended.
+  bool TransferAwaitsDataEnd() const;
+  // The wait of a transfer for its data connection's end after the control
+  // connection closed: a tick that finds no byte moved, none to read and
+  // no close to tell ends it as failed.
+  void DataEndTimerTick();
+  void StopDataEndTimer();
 
   HWND FWindowHandle = nullptr;
   TWSocket* FControlSocket = nullptr;
@@ -526,6 +549,13 @@ class TCustomFtpCli : public TComponent, public TWindowObject {
   // First failure made on this side during the transfer (0: none).
   int FTransferFailCode = 0;
   String FTransferFailText;
+  // The server closed the control connection (with this error) after the
+  // transfer's final reply: told once the transfer is reported.
+  bool FCloseAfterFinal = false;
+  WORD FCloseAfterFinalError = 0;
+  int FDataEndTimeout = 10000;
+  // ByteCount at the last tick of the wait.
+  int64_t FDataEndCount = 0;
   static constexpr int kSendBlockSize = 1460;
   static constexpr int kRecvBlockSize = 4096;
   char FSendBuffer[kSendBlockSize] = {};

@@ -1,5 +1,6 @@
 // Data connections and transfers against a scripted server: the order of
-// the final reply and the data close, refusals, PASV replies, a late reply
+// the final reply and the data close, a server that closes the control
+// connection after its final reply, refusals, PASV replies, a late reply
 // after a failed data connection, drops and resume, REST answers, a stranger
 // connecting in active mode, cancels and local failures.
 #include <gtest/gtest.h>
@@ -177,6 +178,181 @@ TEST_F(FtpData, FinalReplyBeforeAndAfterTheDataClose) {
   EXPECT_TRUE(StartsText("! 10 bytes received/sent in 0 seconds", rec.Shown[rec.Shown.size() - 1]))
       << rec.Shown.back();
   EXPECT_EQ(cmds.Get(), (Cmds{"PASV", "RETR file1.bin", "PASV", "RETR file2.bin"}));
+}
+
+namespace {
+
+String RandomBytes(size_t n, unsigned seed) {
+  String s(n, '\0');
+  for (size_t i = 0; i < n; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    s[i] = static_cast<char>(seed >> 16);
+  }
+  return s;
+}
+
+// Waits until the client closes (or resets) the connection d, 60 s at most.
+bool ClosedByClient(SOCKET d) {
+  char buf[4096];
+  for (int waits = 0; waits < 6;) {
+    int n = recv(d, buf, sizeof buf, 0);
+    if (n == 0 || (n < 0 && WSAGetLastError() != WSAETIMEDOUT)) return true;
+    if (n < 0) ++waits;
+  }
+  return false;
+}
+
+// The last three states the client went through.
+std::vector<TFtpState> LastStates(const std::vector<TFtpState>& states) {
+  return std::vector<TFtpState>(states.end() - std::min<ptrdiff_t>(3, std::ssize(states)), states.end());
+}
+
+}  // namespace
+
+// A server that answers a transfer and closes the control connection at
+// once (a session limit, a shutdown) while the data connection still holds
+// the rest: the request ends once that has come, as done, and the close is
+// told after it (ftpReady, then ftpNotConnected). The data closed before
+// the 226 as servers send it, with megabytes still on the way; or the 226
+// and the close first, and the rest of the data only once the client has
+// seen the close. RETR, LIST, and a sequence that would QUIT.
+TEST_F(FtpData, AFinalReplyThenTheControlCloseKeepsTheWholeTransfer) {
+  std::atomic<int>& seen = count;
+  String listing;
+  for (int i = 0; i < 60000; ++i)
+    listing += "-rw-r--r--    1 ftp      ftp      " + IntToStr(i) + " Jan 12  2020 file" + IntToStr(i) + "\r\n";
+  const String file = RandomBytes(8 << 20, 64);
+  struct Case {
+    const char* name;
+    void (TCustomFtpCli::*request)();
+    TFtpRequest reported;
+    bool list, ordered;
+  } cases[] = {
+      {"RETR", &TCustomFtpCli::GetAsync, ftpGetAsync, false, false},
+      {"RETR, the close seen first", &TCustomFtpCli::GetAsync, ftpGetAsync, false, true},
+      {"LIST", &TCustomFtpCli::DirAsync, ftpDirAsync, true, false},
+      {"LIST, the close seen first", &TCustomFtpCli::DirAsync, ftpDirAsync, true, true},
+      {"a sequence with QUIT", &TCustomFtpCli::ReceiveAsync, ftpReceiveAsync, false, false},
+  };
+  // One read per data event, as the connection window reads.
+  for (TWSocket* s : {ftp->CommandSocket(), ftp->TransferSocket()})
+    s->SetComponentOptions(s->ComponentOptions() + wsoNoReceiveLoop);
+  std::vector<TFtpState> states;
+  ftp->OnStateChange = [&](TObject*) { states.push_back(ftp->ClientState()); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const String data = c.list ? listing : file;
+    seen = 0;
+    TTransferServer server;
+    server.Transfers = {[this, data, ordered = c.ordered](TXfer& x) {
+      SOCKET d = x.Data();
+      SendBytes(x.Ctrl, "150 Opening data connection\r\n");
+      if (!ordered) {
+        SendBytes(d, data);
+        closesocket(d);
+        SendBytes(x.Ctrl, "226 Transfer complete\r\n");
+        return false;
+      }
+      SendBytes(d, data.substr(0, data.size() / 2));
+      SendBytes(x.Ctrl, "226 Transfer complete\r\n");
+      shutdown(x.Ctrl, SD_SEND);
+      for (int i = 0; i < 1000 && count == 0; ++i) Sleep(10);
+      SendBytes(d, data.substr(data.size() / 2));
+      closesocket(d);
+      return false;
+    }};
+    cmds.Clear();
+    Serve(server);
+    if (c.request != &TCustomFtpCli::ReceiveAsync) Open();
+    const String local = Local(c.list ? "list.txt" : "big.bin");
+    ftp->SetHostFileName(c.list ? "" : "big.bin");
+    ftp->SetLocalFileName(local);
+    states.clear();
+    const size_t n = rec.Done.size(), closed = rec.SessionClosed;
+    (ftp->*c.request)();
+    if (c.ordered) {
+      EXPECT_TRUE(WaitFor([&] { return ftp->CommandSocket()->State() == wsClosed || rec.Done.size() > n; }, 10000));
+      seen = 1;
+    }
+    ASSERT_TRUE(rec.WaitDone(n + 1, 30000));
+    PumpFor(50);
+    const TFtpRecorder::TDone& d = rec.Done[n];
+    EXPECT_EQ(d.Request, c.reported);
+    EXPECT_EQ(d.Error, 0) << d.ErrorMessage;
+    EXPECT_EQ(d.LastResponse, "226 Transfer complete");
+    EXPECT_EQ(rec.Done.size(), n + 1);
+    const String got = ReadFileBytes(local);
+    EXPECT_EQ(got.size(), data.size());
+    EXPECT_TRUE(got == data);
+    EXPECT_EQ(rec.SessionClosed, closed + 1);
+    EXPECT_EQ(LastStates(states), (std::vector<TFtpState>{ftpReady, ftpNotConnected, ftpInternalReady}));
+    EXPECT_FALSE(ftp->Connected());
+    const String verb = c.list ? "LIST" : "RETR big.bin";
+    EXPECT_EQ(cmds.Get().back(), verb);
+  }
+}
+
+// The server answers and closes the control connection but never ends the
+// data connection: the transfer fails once no byte came for the time limit
+// (or at the caller's abort), keeping what came; the data connection is
+// closed and the close told after the end.
+TEST_F(FtpData, ADataConnectionThatNeverEndsAfterTheCloseFails) {
+  std::atomic<int>& dataClosed = count;
+  struct Case {
+    const char* name;
+    bool abort;
+    int code;
+    const char* text;
+  } cases[] = {
+      {"the time limit", false, 426, "426 The server closed the connection; the data connection did not end"},
+      {"an abort", true, 426, "426 Operation aborted."},
+  };
+  std::vector<TFtpState> states;
+  ftp->OnStateChange = [&](TObject*) { states.push_back(ftp->ClientState()); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dataClosed = 0;
+    TTransferServer server;
+    server.Transfers = {[this](TXfer& x) {
+      SOCKET d = x.Data();
+      SendBytes(x.Ctrl, "150 Opening data connection\r\n");
+      SendBytes(d, "the first bytes");
+      SendBytes(x.Ctrl, "226 Transfer complete\r\n");
+      shutdown(x.Ctrl, SD_SEND);
+      count = ClosedByClient(d) ? 1 : 2;
+      closesocket(d);
+      return false;
+    }};
+    Serve(server);
+    Open();
+    // Nothing but the abort ends the second case.
+    ftp->SetDataEndTimeout(c.abort ? 600000 : 300);
+    states.clear();
+    const size_t n = rec.Done.size(), closed = rec.SessionClosed;
+    ftp->SetHostFileName("held.bin");
+    ftp->SetLocalFileName(Local("held.bin"));
+    ftp->GetAsync();
+    if (c.abort) {
+      ASSERT_TRUE(WaitFor([&] { return ftp->CommandSocket()->State() == wsClosed || rec.Done.size() > n; }, 10000));
+      ASSERT_TRUE(WaitFor([&] { return ftp->ByteCount() == 15 || rec.Done.size() > n; }, 10000));
+      ftp->AbortAsync();
+    }
+    ASSERT_TRUE(rec.WaitDone(n + 1, 20000));
+    ASSERT_TRUE(WaitFor([&] { return dataClosed != 0; }, 10000));
+    PumpFor(50);
+    const TFtpRecorder::TDone& d = rec.Done[n];
+    EXPECT_EQ(d.Request, ftpGetAsync);
+    EXPECT_EQ(d.Error, c.code);
+    EXPECT_EQ(d.ErrorMessage, c.text);
+    EXPECT_EQ(rec.Done.size(), n + 1);
+    EXPECT_EQ(ReadFileBytes(Local("held.bin")), "the first bytes");
+    EXPECT_EQ(dataClosed, 1);
+    EXPECT_EQ(rec.SessionClosed, closed + 1);
+    if (!c.abort) {
+      EXPECT_EQ(LastStates(states), (std::vector<TFtpState>{ftpReady, ftpNotConnected, ftpInternalReady}));
+    }
+    EXPECT_FALSE(ftp->Connected());
+  }
 }
 
 // A refused RETR leaves an existing local file byte for byte as it was, and

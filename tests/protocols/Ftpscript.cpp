@@ -147,6 +147,10 @@ void TransferServer(SOCKET s, TCmdLog& log, const TTransferServer& server) {
       listener.reset();
       portCmd = cmd;
       SendBytes(s, "200 PORT ok\r\n");
+    } else if (verb == "USER") {
+      SendBytes(s, "331 Password please\r\n");
+    } else if (verb == "PASS") {
+      SendBytes(s, "230 Logged in\r\n");
     } else if (verb == "TYPE") {
       SendBytes(s, "200 Type set\r\n");
     } else if (verb == "REST") {

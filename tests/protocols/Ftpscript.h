@@ -100,8 +100,9 @@ struct TTransferServer {
   std::vector<TXferScript> Transfers;
 };
 
-// A scripted server session: banner "220 hi", then PASV, PORT ("200 PORT
-// ok"), TYPE ("200 Type set"), REST, NOOP ("200 NOOP ok"), QUIT ("221 Bye")
+// A scripted server session: banner "220 hi", then USER ("331 Password
+// please"), PASS ("230 Logged in"), PASV, PORT ("200 PORT ok"), TYPE ("200
+// Type set"), REST, NOOP ("200 NOOP ok"), QUIT ("221 Bye")
 // and the transfer commands as `server` says; other commands get "502 No".
 // Every command is recorded in `log`.
 void TransferServer(SOCKET s, TCmdLog& log, const TTransferServer& server);

@@ -85,6 +85,23 @@ void TFtpScriptServer::HoldNextCommand() {
   holdReached_ = true;
 }
 
+bool TFtpScriptServer::ClosesAfterFinal(const String& verb) {
+  std::lock_guard<std::mutex> g(m_);
+  return verb == script_.CloseAfterFinal.Verb && ++closeAfterCount_ == script_.CloseAfterFinal.Nth;
+}
+
+void TFtpScriptServer::EndAfterFinal(SOCKET s, SOCKET d) {
+  if (!script_.CloseAfterFinal.KeepData) return;
+  shutdown(s, SD_SEND);
+  char buf[4096];
+  for (int waits = 0; waits < 6;) {
+    int n = recv(d, buf, sizeof buf, 0);
+    if (n == 0 || (n < 0 && WSAGetLastError() != WSAETIMEDOUT)) break;
+    if (n < 0) ++waits;
+  }
+  closesocket(d);
+}
+
 void TFtpScriptServer::WaitReleased() {
   std::unique_lock<std::mutex> g(m_);
   holdReached_ = holdWaiting_ = true;
@@ -329,6 +346,7 @@ void TFtpScriptServer::Serve(SOCKET s) {
         continue;
       }
       TFtpHold::TAt held = HoldsTransfer();
+      bool closeAfter = ClosesAfterFinal(verb);
       SendBytes(s, "150 Opening data connection\r\n");
       SOCKET d = accept();
       bool whole = d != INVALID_SOCKET;
@@ -352,12 +370,17 @@ void TFtpScriptServer::Serve(SOCKET s) {
         if (script_.PaceMs > 0) Sleep(static_cast<DWORD>(script_.PaceMs));
       }
       if (!whole) aborted_ = true;
-      closesocket(d);
+      closeAfter = closeAfter && whole && !cut;
+      if (!closeAfter || !script_.CloseAfterFinal.KeepData) closesocket(d);
       if (!whole && HoldsAbandon()) WaitReleased();
       if (!whole && script_.OnAbandon == TFtpScript::abClose) return;
       if (whole && script_.RetrReplyDelayMs > 0) Sleep(static_cast<DWORD>(script_.RetrReplyDelayMs));
       if (held == TFtpHold::LastByte) WaitReleased();
       SendBytes(s, whole && !cut ? "226 Transfer complete\r\n" : "426 Connection closed; transfer aborted\r\n");
+      if (closeAfter) {
+        EndAfterFinal(s, d);
+        return;
+      }
       if (!whole && script_.OnAbandon == TFtpScript::abReplyThenClose) return;
       if (held == TFtpHold::AfterReply) HoldNextCommand();
     } else if (verb == "STOR") {
@@ -414,13 +437,18 @@ void TFtpScriptServer::Serve(SOCKET s) {
       }
       bool cut = script_.ListCutAfter >= 0 && static_cast<size_t>(script_.ListCutAfter) < listing.size();
       if (cut) listing.resize(static_cast<size_t>(script_.ListCutAfter));
+      const bool closeAfter = ClosesAfterFinal(verb) && !cut;
       size_t step = script_.ListPieceBytes > 0 ? static_cast<size_t>(script_.ListPieceBytes) : listing.size();
       for (size_t at = 0; at < listing.size(); at += step) {
         if (at > 0 && script_.ListPieceMs > 0) Sleep(static_cast<DWORD>(script_.ListPieceMs));
         if (!SendBytes(d, listing.substr(at, step))) break;
       }
-      closesocket(d);
+      if (!closeAfter || !script_.CloseAfterFinal.KeepData) closesocket(d);
       SendBytes(s, cut ? "426 Connection closed; transfer aborted\r\n" : "226 Directory send OK\r\n");
+      if (closeAfter) {
+        EndAfterFinal(s, d);
+        return;
+      }
     } else if (verb == "QUIT") {
       SendBytes(s, "221 Bye\r\n");
       return;

@@ -62,6 +62,15 @@ struct TFtpScript {
   // RETR sends this many bytes of the file, then closes the data
   // connection and answers 426 (-1: the whole file).
   int RetrCutAfter = -1;
+  // The Nth RETR or LIST (counted over all connections) is answered and
+  // the control connection closed at once, as servers do when a session
+  // limit or a shutdown comes: the data connection ends first, as usual,
+  // or with KeepData stays open until the client closes it.
+  struct TCloseAfterFinal {
+    String Verb;
+    int Nth = 1;
+    bool KeepData = false;
+  } CloseAfterFinal;
   // Connections served, one after the other.
   int Connections = 1;
   // Milliseconds before the reply to a command, by verb.
@@ -149,6 +158,13 @@ class TFtpScriptServer {
   bool HoldsAbandon();
   // The final reply of an AfterReply transfer went out.
   void HoldNextCommand();
+  // Counts a RETR or LIST toward CloseAfterFinal: true when it is the one
+  // after whose final reply the session ends.
+  bool ClosesAfterFinal(const String& verb);
+  // The session ends after the final reply: with KeepData the control
+  // connection closes and the data connection d stays until the client
+  // closes it (60 s at most).
+  void EndAfterFinal(SOCKET s, SOCKET d);
   void WaitReleased();
   bool UsesTree() const { return !script_.Tree.Folders.empty(); }
   // A path of the tree: arg below dir, or arg itself when absolute, with
@@ -165,6 +181,7 @@ class TFtpScriptServer {
   std::condition_variable holdCv_;
   TFtpHold hold_;
   int holdCount_ = 0;
+  int closeAfterCount_ = 0;
   bool holdNext_ = false, holdReached_ = false, holdWaiting_ = false, holdReleased_ = false;
   std::unique_ptr<TScriptedPeer> peer_;
 };

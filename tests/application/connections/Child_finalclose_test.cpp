@@ -1,0 +1,220 @@
+// A server that answers a transfer with its 226 and closes the control
+// connection at once (a session limit, a shutdown), in the main window with
+// a connection window: a download given from the Files menu is whole on
+// disk and ends as done, the close told after it; a data connection that
+// never ends fails the download after the time limit; the login's listing
+// shows every row; a batch whose first file meets it keeps that file whole
+// and stops as a run that found the connection closed.
+#include <gtest/gtest.h>
+
+#include "Childtest.h"
+#include "support/Input.h"
+#include "support/Modal.h"
+#include "support/Peers.h"
+#include "support/Screenshot.h"
+#include "support/Winwait.h"
+
+namespace {
+
+String RandomBytes(size_t n, unsigned seed) {
+  String s(n, '\0');
+  for (size_t i = 0; i < n; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    s[i] = static_cast<char>(seed >> 16);
+  }
+  return s;
+}
+
+String Sha256Of(const String& bytes) {
+  TSha256Sum sha;
+  sha.Update(bytes.data(), bytes.size());
+  return sha.Hex();
+}
+
+// The client point on a row's label.
+POINT LabelPoint(TCustomListView* list, const String& caption) {
+  for (int i = 0; i < list->Items()->Count(); ++i)
+    if (list->Items()->Item(i)->Caption() == caption) {
+      TRect r = list->Items()->Item(i)->DisplayRect(drLabel);
+      return POINT{r.left + 10, (r.top + r.bottom) / 2};
+    }
+  return POINT{-1, -1};
+}
+
+// The main window's local list shows an entry of this name.
+bool LocalListShows(TFormMain* form, const String& name) {
+  TPTShellList* list = form->LocList;
+  for (int i = 0; i < list->Items()->Count(); ++i)
+    if (TPTShListData* data = list->ItemData(list->Items()->Item(i)); data && data->GetDisplayName() == name)
+      return true;
+  return false;
+}
+
+// The menus of the main window: Files, its third item, Download File(s);
+// the Batch menu and its Batch Download.
+constexpr int kFilesMenu = 3, kDownloadItem = 2, kBatchMenu = 4, kBatchDownloadItem = 1;
+
+}  // namespace
+
+class ChildFinalClose : public ChildTest {
+ protected:
+  // The main window with a connection window to a scripted server, idle.
+  TFormMdi* Connect(const TFtpScript& script) {
+    if (!form) OpenMain();
+    server_ = &StartServer(script);
+    ScriptedProfile(server_->Port());
+    TFormMdi* child = Open("Scripted");
+    if (!child || !WaitIdle(child)) return nullptr;
+    return child;
+  }
+  // The log's lines from the first that is line on.
+  std::vector<String> LogFrom(TFormMdi* child, const String& line) const {
+    std::vector<String> l;
+    for (int i = child->LogLines->IndexOf(line); i >= 0 && i < child->LogLines->Count(); ++i)
+      l.push_back(child->LogLines->Get(i));
+    return l;
+  }
+  TFtpScriptServer* server_ = nullptr;
+};
+
+// The file list's row clicked and Files, Download File(s): the server sends
+// the file at full speed, closes the data connection, answers 226 and
+// closes the control connection. The file is whole on disk, the download
+// ends as done (no error, the local list shows the file) and the log tells
+// the close after the 226; the next command is not run and the window logs
+// in again, as after any close. With the data connection held open, the
+// download fails after the time limit and keeps what came.
+TEST_F(ChildFinalClose, ADownloadTheServerAnswersAndClosesAfter) {
+  struct Row {
+    const char* what;
+    size_t size;
+    bool keepData;
+    std::vector<String> tail;  // the log from the RETR on
+  } rows[] = {
+      {"whole", 8 << 20, false,
+       {"-->  RETR big.bin", "<-- 150 Opening data connection", "<-- 226 Transfer complete", "Disconnected!"}},
+      {"held", 64 << 10, true,
+       {"-->  RETR big.bin", "<-- 150 Opening data connection", "<-- 226 Transfer complete", "Disconnected!",
+        "Error: 426 The server closed the connection; the data connection did not end"}},
+  };
+  OpenMain();
+  TScopedMainForm main(form.get());
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const String data = RandomBytes(r.size, 226);
+    String into = MakeTempFolder("finalclose");
+    form->SelectLocalFolder(into);
+    ASSERT_TRUE(WaitUntil([&] { return SameText(form->LocalFolder(), into); }));
+    TFtpScript script;
+    script.Connections = 2;
+    script.Listing = UnixLine("big.bin", static_cast<int64_t>(data.size()));
+    script.Files["big.bin"] = data;
+    script.CloseAfterFinal = {"RETR", 1, r.keepData};
+    TFormMdi* child = Connect(script);
+    ASSERT_NE(child, nullptr);
+    // Nothing ends the held data connection but the limit.
+    if (r.keepData) child->Ftp1->SetDataEndTimeout(300);
+    ASSERT_TRUE(Click(child->RemoteFiles->Handle(), LabelPoint(child->RemoteFiles, "big.bin")));
+    ASSERT_TRUE(WaitUntil([&] { return form->ActionDownloadFile->Enabled(); }));
+    ASSERT_TRUE(MenuCommand(kFilesMenu, kDownloadItem));
+    ASSERT_TRUE(WaitUntil([&] { return server_->Count("RETR") == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return !child->Busy() && !child->Connected(); }, 30000));
+    ASSERT_TRUE(WaitUntil([&] { return LocalListShows(form.get(), "big.bin"); }));
+    child->FlushLog();
+    SaveScreenshot(form->Handle(), r.what);
+    EXPECT_EQ(LogFrom(child, "-->  RETR big.bin"), r.tail);
+    EXPECT_EQ(FileSha256(into + "\\big.bin"), Sha256Of(data));
+    EXPECT_FALSE(child->Transferring);
+    EXPECT_EQ(child->TransferFile->Caption(), "");
+    EXPECT_TRUE(child->ReconB->Enabled());
+    EXPECT_TRUE(BoxCaptions().empty()) << ::testing::PrintToString(BoxCaptions());
+    // A closed connection, not a lost one: the next command says it was not
+    // run and logs in again, without asking.
+    child->RefreshRemote();
+    ASSERT_TRUE(WaitUntil([&] { return child->Connected(); }));
+    ASSERT_TRUE(WaitIdle(child));
+    EXPECT_EQ(BoxCaptions(), std::vector<String>{"Command Not Run"});
+    dialogs.Dialogs.Boxes.clear();
+    CloseChildren();
+  }
+}
+
+// The login's LIST of 60,000 rows answered 226 and the control connection
+// closed at once: every row shows, the log tells the close after the 226,
+// with no error.
+TEST_F(ChildFinalClose, ALoginListingTheServerClosesAfterShowsEveryRow) {
+  const int kRows = 60000;
+  TFtpScript script;
+  for (int i = 0; i < kRows; ++i) script.Listing += UnixLine("file" + IntToStr(i) + ".txt", i);
+  script.CloseAfterFinal = {"LIST", 1};
+  OpenMain();
+  TScopedMainForm main(form.get());
+  server_ = &StartServer(script);
+  ScriptedProfile(server_->Port());
+  TFormMdi* child = Open("Scripted");
+  ASSERT_NE(child, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return !child->Busy() && !child->ListingPending() && !child->Connected(); }, 30000));
+  child->FlushLog();
+  SaveScreenshot(form->Handle(), "listed");
+  EXPECT_EQ(child->RemoteFiles->Items()->Count(), kRows);
+  EXPECT_EQ(LogFrom(child, "-->  LIST"),
+            (std::vector<String>{"-->  LIST", "<-- 150 Here comes the directory listing", "<-- 226 Directory send OK",
+                                 "Disconnected!"}));
+  EXPECT_TRUE(LogLinesStarting(child, "Error: ").empty());
+  EXPECT_TRUE(BoxCaptions().empty()) << ::testing::PrintToString(BoxCaptions());
+}
+
+// A batch download whose first file is answered 226 with the control
+// connection closed at once: that file is whole on disk and counts as
+// done; the run then finds the connection closed and stops with its stop
+// line and box, as at any close between two files.
+TEST_F(ChildFinalClose, ABatchWhoseFirstFileMeetsItKeepsThatFileWhole) {
+  const String big = RandomBytes(8 << 20, 64);
+  TFtpScript script;
+  script.Tree.Folders = {"/home", "/home/t"};
+  script.Tree.Files = {{"/home/t/f1", big}, {"/home/t/f2", "2"}};
+  script.CloseAfterFinal = {"RETR", 1};
+  OpenMain();
+  TScopedMainForm main(form.get());
+  String into = MakeTempFolder("finalclose-batch");
+  form->SelectLocalFolder(into);
+  ASSERT_TRUE(WaitUntil([&] { return SameText(form->LocalFolder(), into); }));
+  TFormMdi* child = Connect(script);
+  ASSERT_NE(child, nullptr);
+  child->ChangeDir("t");
+  ASSERT_TRUE(WaitIdle(child));
+  const size_t mark = server_->Commands().size();
+  ASSERT_TRUE(Click(child->RemoteDirs->Handle(), LabelPoint(child->RemoteDirs, "..")));
+  {
+    TScopedRealDialogs real;
+    TModalDriver modal(30000);
+    modal.Window("Continue?").Press("&Yes");
+    modal.Window("Batch Download")
+        .Do("shot",
+            [&](HWND w) {
+              SaveScreenshot(w, "box");
+              SaveScreenshot(form->Handle(), "stopped");
+              return true;
+            })
+        .Press("OK");
+    ASSERT_TRUE(MenuCommand(kBatchMenu, kBatchDownloadItem));
+    ASSERT_TRUE(modal.Finish(60000));
+    ASSERT_EQ(modal.Seen().size(), 2u);
+    EXPECT_EQ(modal.Seen()[1].Text(),
+              "The batch download stopped at /home/t/f2:\nNot connected: the connection was closed\n\n"
+              "1 file(s) and 0 folder(s) were downloaded.");
+  }
+  ASSERT_TRUE(WaitUntil([&] { return !child->Busy() && !child->BatchRunning(); }));
+  child->FlushLog();
+  std::vector<String> sent = server_->Commands();
+  EXPECT_EQ(std::vector<String>(sent.begin() + static_cast<ptrdiff_t>(mark), sent.end()),
+            (std::vector<String>{"CWD /home/t", "PWD", "PASV", "LIST", "TYPE I", "SIZE f1", "PASV", "RETR f1"}));
+  EXPECT_EQ(FileSha256(into + "\\f1"), Sha256Of(big));
+  EXPECT_FALSE(FileExists(into + "\\f2"));
+  EXPECT_EQ(LogFrom(child, "<-- 226 Transfer complete"),
+            (std::vector<String>{"<-- 226 Transfer complete", "Disconnected!",
+                                 "Error: Not connected: the connection was closed",
+                                 "Batch download stopped: 1 files in 0 folders downloaded, 0 skipped"}));
+  EXPECT_FALSE(child->Connected());
+  EXPECT_FALSE(child->Transferring);
+}
