@@ -532,13 +532,15 @@ void TBatchWalk::BatchDownloadRequestDone(TFtpRequest request, WORD error) {
           NextBatchDownloadDir();
           break;
         }
-        ++b.Folders;
         // The new folder shows in the local tree.
         if (made) port_->LocalFoldersChanged();
       }
       port_->ListDirectory();
       break;
     case ftpDirAsync:
+      // A folder counts once its listing is in: one whose listing failed
+      // holds nothing downloaded.
+      if (b.Current.Depth > 0) ++b.Folders;
       port_->TakeListing(true);
       break;
     case ftpTypeSetAsync:

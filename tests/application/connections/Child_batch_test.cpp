@@ -391,23 +391,35 @@ TEST_F(ChildBatch, AStoppedRunSaysWhatItDidAndWhereItStopped) {
     int retrDelayMs;  // with the setting TimeOut 2 (s)
     String caption, text;  // the box's text, or its start when it ends in "..."
     std::vector<String> errors;  // the log's error lines, each once
+    const char* stopLine;
+    const char* shot;
   } cases[] = {
       {"a refused DELE", true, {{"DELE", {"", "550 Permission denied.\r\n"}}}, 0, 0, "Batch Delete",
        "The batch delete stopped at /home/t:\n550 Permission denied.\n\n"
        "1 file(s) were deleted and 0 folder(s) removed.",
-       {"Error: 550 Permission denied."}},
+       {"Error: 550 Permission denied."}, "Batch delete stopped: 1 files deleted, 0 directories removed", "delete"},
       {"a refused RETR", false, {{"RETR", {"", "550 Failed to open file.\r\n"}}}, 0, 0, "Batch Download",
        "The batch download stopped at /home/t/f2:\n550 Failed to open file.\n\n"
        "1 file(s) and 0 folder(s) were downloaded.",
-       {"Error: 550 Failed to open file."}},
+       {"Error: 550 Failed to open file."}, "Batch download stopped: 1 files in 0 folders downloaded, 0 skipped",
+       "download"},
+      // The LISTs of the login, of t, of the run in t, then in t/sub: that
+      // folder is not counted, nothing in it came.
+      {"a refused listing in a folder", false, {{"LIST", {"", "", "", "550 Permission denied.\r\n"}}}, 0, 0,
+       "Batch Download",
+       "The batch download stopped at /home/t/sub:\n550 Permission denied.\n\n"
+       "2 file(s) and 0 folder(s) were downloaded.",
+       {"Error: 550 Permission denied."}, "Batch download stopped: 2 files in 0 folders downloaded, 0 skipped",
+       "listing"},
       // Login (6), into t (4), CWD, PWD, PASV, LIST, TYPE, SIZE, PASV: the server goes at RETR.
       {"the connection lost", false, {}, 17, 0, "Batch Download", "The batch download stopped at /home/t/f1:\n...",
-       {"Error: 500 Control connection closed."}},
+       {"Error: 500 Control connection closed."}, "Batch download stopped: 0 files in 0 folders downloaded, 0 skipped",
+       "lost"},
       // The idle timer ends a RETR that stalls.
       {"the time-out", false, {}, 0, 6000, "Batch Download",
        "The batch download stopped at /home/t/f1:\nThe connection timed out.\n\n"
        "0 file(s) and 0 folder(s) were downloaded.",
-       {}},
+       {}, nullptr, "timed-out"},
   };
   OpenMain();
   TScopedMainForm main(form.get());
@@ -445,7 +457,7 @@ TEST_F(ChildBatch, AStoppedRunSaysWhatItDidAndWhereItStopped) {
               })
           .Press("&Yes");
       modal.Window(c.caption)
-          .Do("shot", Shot(c.remove ? "delete" : c.closeAfter ? "lost" : c.retrDelayMs ? "timed-out" : "download"))
+          .Do("shot", Shot(c.shot))
           .Press("OK");
       ASSERT_TRUE(MenuCommand(kBatchMenu, c.remove ? kBatchDeleteItem : kBatchDownloadItem));
       ASSERT_TRUE(modal.Finish(30000));
@@ -461,6 +473,10 @@ TEST_F(ChildBatch, AStoppedRunSaysWhatItDidAndWhereItStopped) {
     EXPECT_EQ(child->Connected(), !lost);
     EXPECT_EQ(LogHas(child, "Connection Timed Out!"), c.retrDelayMs != 0);
     EXPECT_EQ(LogLinesStarting(child, "Error: "), c.errors);
+    // The run's stop line, once.
+    if (c.stopLine) {
+      EXPECT_EQ(LogLinesStarting(child, "Batch "), std::vector<String>{c.stopLine});
+    }
     if (!lost) {
       ASSERT_TRUE(WaitIdle(child));
       // Back where it started, with its listing.
