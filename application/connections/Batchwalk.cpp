@@ -118,6 +118,7 @@ void TBatchWalk::Send(TFtpRequest request, const String& remote, const String& l
 }
 
 void TBatchWalk::RequestDone(TFtpRequest request, WORD error) {
+  if (timedOut_) return;
   // The user's abort ended the request.
   if (request == ftpRqAbort && error == 0) {
     port_->RequestAborted();
@@ -688,13 +689,17 @@ void TBatchWalk::NoteBatchStop(const String& error) {
   if (!error.empty() && error.find(b.Where) != String::npos) b.Where.clear();
 }
 
-void TBatchWalk::TimedOut(String& text, String& caption) {
-  if (run_.Ending) return;
-  // Nothing more of the run goes; its box says how far it came.
-  run_.Ending = true;
+void TBatchWalk::TimedOut(String& line, String& text, String& caption) {
+  TBatchRun& b = run_;
+  if (timedOut_ || b.Ending) return;
+  // Nothing more of the run goes; its stop line follows the time-out's,
+  // and its box says how far it came.
+  timedOut_ = true;
+  b.Ending = true;
   NoteBatchStop("The connection timed out.");
-  caption = BatchCaption(run_);
-  text = BatchSummary(run_);
+  line = BatchStopLine(b, false);
+  caption = BatchCaption(b);
+  text = BatchSummary(b);
 }
 
 void TBatchWalk::ShowEndBox() {
@@ -732,6 +737,7 @@ void TBatchWalk::StopBatch(const String& error) {
 
 bool TBatchWalk::ConnectionClosed(const String& message) {
   TBatchRun& b = run_;
+  if (timedOut_) return true;
   if (!atEnd_) {
     if (b.Ending) return false;
     b.Ending = true;

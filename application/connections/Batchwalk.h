@@ -26,7 +26,7 @@ class TBatchWalk : public TConnectionOperation {
   void RequestDone(TFtpRequest request, WORD error) override;
   bool Cancel() override { return BatchCancelClick(); }
   void RowsListed(const TDirRows& rows) override { CollectRemoteFiles(rows); }
-  void TimedOut(String& text, String& caption) override;
+  void TimedOut(String& line, String& text, String& caption) override;
   // The run stops there with its own stop (see EndClosedRun).
   bool ConnectionClosed(const String& message) override;
 
@@ -115,4 +115,6 @@ class TBatchWalk : public TConnectionOperation {
   bool fileCancelled_ = false;
   // The run is on its last steps (BatchEndRequestDone).
   bool atEnd_ = false;
+  // The time-out ended the run: the window ends it, nothing of it runs.
+  bool timedOut_ = false;
 };

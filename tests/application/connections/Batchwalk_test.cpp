@@ -2,7 +2,8 @@
 // download and delete of a remote tree given as listed rows, played against
 // the recording port by a small server that answers each request; the
 // order of the requests, the stops, the refusals a walk goes past, the
-// cancel at each kind of step and the end box of a run that stopped.
+// cancel at each kind of step, a closed connection, the idle time-out and
+// the end box of a run that stopped.
 #include "application/connections/Batchwalk.h"
 
 #include <gtest/gtest.h>
@@ -54,10 +55,17 @@ struct TServer {
   // Cancel is pressed (once, twice) before the request whose line starts so.
   String CancelAt;
   int Presses = 1;
-  // The Nth request whose line starts so finds the connection closed:
+  // The Nth request whose line starts so (counted among every line that
+  // starts so: "CWD /home" counts "CWD /home/t") finds the connection closed:
   // nothing is sent, and the walk is told.
   String ClosedAt;
   int ClosedNth = 1;
+  // The idle time-out comes while the Nth request whose line starts so
+  // runs: what the walk tells of it, then the abort's end of the request,
+  // which must change nothing.
+  String TimedOutAt;
+  int TimedOutNth = 1;
+  String TimedOutLine, TimedOutText, TimedOutCaption;
   // The temp folder, shown as "L" in the log.
   String Local;
 
@@ -82,6 +90,13 @@ struct TServer {
           break;
         }
       if (request == ftpCwdAsync) cwd = line.substr(4);
+      if (!TimedOutAt.empty() && line.rfind(TimedOutAt, 0) == 0 && --TimedOutNth == 0) {
+        op->TimedOut(TimedOutLine, TimedOutText, TimedOutCaption);
+        Port.Connected = false;
+        Port.Error = "426 Operation aborted.";
+        op->RequestDone(request, 426);
+        return;
+      }
       if (!ClosedAt.empty() && line.rfind(ClosedAt, 0) == 0 && --ClosedNth == 0) {
         Port.Connected = false;
         EXPECT_TRUE(op->ConnectionClosed("Not connected: the connection was closed"));
@@ -525,22 +540,60 @@ TEST(BatchWalk, AClosedConnectionEndsTheRunWithItsStop) {
   }
 }
 
+// The idle time-out ends the run wherever it is: the stop line the window
+// logs after its own, and the box. Nothing of the run goes after.
 TEST(BatchWalk, ATimeOutTellsHowFarTheRunCame) {
-  TRecordingPort port;
-  port.Dir = "/home";
-  port.HasDirRow = true;
-  port.DirRow = {"t", false, false};
-  TBatchWalk::BatchDelete(&port);
-  ASSERT_NE(port.Running, nullptr);
-  String text, caption;
-  port.Running->TimedOut(text, caption);
-  EXPECT_EQ(caption, "Batch Delete");
-  EXPECT_EQ(text, "The batch delete stopped at /home/t:\nThe connection timed out.\n\n0 file(s) were deleted and 0 "
-                  "folder(s) removed.");
-  // Only once; a Cancel then leaves it alone.
-  String again;
-  port.Running->TimedOut(again, caption);
-  EXPECT_EQ(again, "");
-  EXPECT_TRUE(port.Running->Cancel());
-  EXPECT_EQ(port.Panel[TConnectionPort::plSizeSpeed], "");
+  auto tree = TreeOf({{"/home", Rows({"t"}, {"a"})}, {"/home/t", Rows({"u"}, {"b"})}});
+  struct {
+    const char* What;
+    TBatchRun::TKind Kind;
+    String At;
+    int Nth;
+    std::map<String, String> Pwd;
+    const char* Line;
+    const char* Caption;
+    String Box;
+  } rows[] = {
+      {"a delete entering its tree", TBatchRun::bkDelete, "CWD /home/t", 1, {},
+       "Batch delete stopped: 0 files deleted, 0 directories removed", "Batch Delete",
+       "The batch delete stopped at /home/t:\nThe connection timed out.\n\n0 file(s) were deleted and 0 folder(s) "
+       "removed."},
+      {"a download at a file", TBatchRun::bkDownload, "RETR b", 1, {},
+       "Batch download stopped: 1 files in 1 folders downloaded, 0 skipped", "Batch Download",
+       "The batch download stopped at /home/t/b:\nThe connection timed out.\n\n1 file(s) and 1 folder(s) were "
+       "downloaded."},
+      // A folder whose listing never came holds nothing downloaded.
+      {"a download listing a folder", TBatchRun::bkDownload, "LIST", 3, {},
+       "Batch download stopped: 2 files in 1 folders downloaded, 0 skipped", "Batch Download",
+       "The batch download stopped at /home/t/u:\nThe connection timed out.\n\n2 file(s) and 1 folder(s) were "
+       "downloaded."},
+  };
+  for (auto& r : rows) {
+    SCOPED_TRACE(r.What);
+    TRecordingPort port;
+    port.Dir = "/home";
+    port.Folder = MakeTempFolder("walktimeout");
+    port.HasDirRow = true;
+    port.DirRow = {"t", false, false};
+    TServer server{port, tree, {}, r.Pwd};
+    server.TimedOutAt = r.At;
+    server.TimedOutNth = r.Nth;
+    if (r.Kind == TBatchRun::bkDownload)
+      TBatchWalk::BatchDownload(&port);
+    else
+      TBatchWalk::BatchDelete(&port);
+    server.Play();
+    EXPECT_EQ(server.TimedOutLine, r.Line);
+    EXPECT_EQ(server.TimedOutCaption, r.Caption);
+    EXPECT_EQ(server.TimedOutText, r.Box);
+    // The window ends it: nothing more went, nothing was shown.
+    EXPECT_EQ(server.Normal(port.Log.back()).rfind(r.At, 0), 0u) << port.Log.back();
+    EXPECT_EQ(port.InfoText, "");
+    // Only once; a Cancel then leaves it alone.
+    String line, again, caption;
+    port.Running->TimedOut(line, again, caption);
+    EXPECT_EQ(line + again, "");
+    EXPECT_TRUE(port.Running->Cancel());
+    EXPECT_EQ(port.Panel[TConnectionPort::plSizeSpeed], "");
+  }
 }

@@ -391,7 +391,7 @@ TEST_F(ChildBatch, AStoppedRunSaysWhatItDidAndWhereItStopped) {
     int retrDelayMs;  // with the setting TimeOut 2 (s)
     String caption, text;  // the box's text, or its start when it ends in "..."
     std::vector<String> errors;  // the log's error lines, each once
-    const char* stopLine;
+    const char* stopLine;  // once, after the window's own end
     const char* shot;
   } cases[] = {
       {"a refused DELE", true, {{"DELE", {"", "550 Permission denied.\r\n"}}}, 0, 0, "Batch Delete",
@@ -419,7 +419,7 @@ TEST_F(ChildBatch, AStoppedRunSaysWhatItDidAndWhereItStopped) {
       {"the time-out", false, {}, 0, 6000, "Batch Download",
        "The batch download stopped at /home/t/f1:\nThe connection timed out.\n\n"
        "0 file(s) and 0 folder(s) were downloaded.",
-       {}, nullptr, "timed-out"},
+       {}, "Batch download stopped: 0 files in 0 folders downloaded, 0 skipped", "timed-out"},
   };
   OpenMain();
   TScopedMainForm main(form.get());
@@ -473,10 +473,10 @@ TEST_F(ChildBatch, AStoppedRunSaysWhatItDidAndWhereItStopped) {
     EXPECT_EQ(child->Connected(), !lost);
     EXPECT_EQ(LogHas(child, "Connection Timed Out!"), c.retrDelayMs != 0);
     EXPECT_EQ(LogLinesStarting(child, "Error: "), c.errors);
-    // The run's stop line, once.
-    if (c.stopLine) {
-      EXPECT_EQ(LogLinesStarting(child, "Batch "), std::vector<String>{c.stopLine});
-    }
+    EXPECT_EQ(LogLinesStarting(child, "Batch "), std::vector<String>{c.stopLine});
+    // The run's line follows the window's own end: the time-out's, the error.
+    String windowEnd = c.retrDelayMs ? String("Connection Timed Out!") : c.errors.back();
+    EXPECT_GT(child->LogLines->IndexOf(c.stopLine), child->LogLines->IndexOf(windowEnd));
     if (!lost) {
       ASSERT_TRUE(WaitIdle(child));
       // Back where it started, with its listing.
