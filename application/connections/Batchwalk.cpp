@@ -605,7 +605,7 @@ void TBatchWalk::BatchDeleteRequestDone(TFtpRequest request, WORD error) {
     if (PrepareNextRemoveDir()) {
       Send(ftpRmdAsync, hostFile_);
     } else {
-      port_->AddLog("Completed batch delete operation");
+      port_->AddLog(BatchCompletedLine(b));
       FinishBatch();
     }
   };
@@ -626,7 +626,7 @@ void TBatchWalk::BatchDeleteRequestDone(TFtpRequest request, WORD error) {
       port_->SetTransferring(false);
       ++b.Done;
       if (b.LinkOnly) {
-        port_->AddLog("Completed batch delete operation");
+        port_->AddLog(BatchCompletedLine(b));
         FinishBatch();
       } else if (b.Cancelled) {
         StopBatch("");
@@ -691,13 +691,22 @@ void TBatchWalk::NoteBatchStop(const String& error) {
 
 void TBatchWalk::TimedOut(String& line, String& text, String& caption) {
   TBatchRun& b = run_;
-  if (timedOut_ || b.Ending) return;
-  // Nothing more of the run goes; its stop line follows the time-out's,
-  // and its box says how far it came.
+  if (timedOut_) return;
+  const String why = "The connection timed out.";
+  if (DidAllItsWork()) {
+    b.ClosedAfter = why;
+    line = CompletedLine();
+  } else if (atEnd_) {
+    // Its stop line went before its last steps.
+  } else if (b.Ending) {
+    return;
+  } else {
+    b.Ending = true;
+    NoteBatchStop(why);
+    line = BatchStopLine(b, false);
+  }
+  // Nothing more of the run goes; its box says how far it came.
   timedOut_ = true;
-  b.Ending = true;
-  NoteBatchStop("The connection timed out.");
-  line = BatchStopLine(b, false);
   caption = BatchCaption(b);
   text = BatchSummary(b);
 }
@@ -752,7 +761,12 @@ void TBatchWalk::EndClosedRun(const String& message) {
   TBatchRun& b = run_;
   b.Ending = true;
   bool cancelled = b.Stopped == "cancelled";
-  // The window's line comes once, before what the run did.
+  // A run that did all its work is done: the connection ended after it.
+  if (DidAllItsWork()) {
+    b.ClosedAfter = message;
+    if (String line = CompletedLine(); !line.empty()) port_->AddLog(line);
+  }
+  // The window's line comes once, before what a stopped run did.
   if (cancelled)
     port_->RequestAborted();
   else
@@ -764,6 +778,10 @@ void TBatchWalk::EndClosedRun(const String& message) {
   if (b.Kind == TBatchRun::bkDownload) port_->LocalFoldersChanged();
   port_->LocalFilesChanged();
   ShowEndBox();
+}
+
+String TBatchWalk::CompletedLine() const {
+  return run_.Kind == TBatchRun::bkDelete ? String() : BatchCompletedLine(run_);
 }
 
 void TBatchWalk::FinishBatch() {
@@ -787,6 +805,8 @@ void TBatchWalk::BatchEndRequestDone(TFtpRequest request, WORD error) {
       EndClosedRun(ClosedMessage(port_));
       return;
     }
+    // Only the way back failed: what the run did stands.
+    if (String line = DidAllItsWork() ? CompletedLine() : String(); !line.empty()) port_->AddLog(line);
     port_->RequestFailed(port_->ClientError());
     ShowEndBox();
     return;
@@ -801,11 +821,7 @@ void TBatchWalk::BatchEndRequestDone(TFtpRequest request, WORD error) {
       break;
     case ftpDirAsync: {
       port_->TakeListing(false);
-      bool done = run_.Stopped.empty();
-      if (done && run_.Kind == TBatchRun::bkUpload)
-        port_->AddLog("Completed batch upload operation" +
-                      (run_.Skipped > 0 ? " (" + IntToStr(run_.Skipped) + " files skipped)" : String()));
-      if (done && run_.Kind == TBatchRun::bkDownload) port_->AddLog("Completed batch download operation");
+      if (String line = DidAllItsWork() ? CompletedLine() : String(); !line.empty()) port_->AddLog(line);
       port_->EndOperation();
       port_->ResetTransferPanel();
       if (run_.Kind == TBatchRun::bkDownload) {

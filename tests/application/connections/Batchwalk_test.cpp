@@ -399,6 +399,11 @@ TEST(BatchWalk, TheUploadMakesTheFoldersThenSendsTheFiles) {
                             Concat(kEnd, {"info: Batch Upload"}))),
        "1 file(s) were uploaded.\n2 file(s) or folder(s) were not uploaded. The log names each of them.",
        "Completed batch upload operation (2 files skipped)"},
+      // Only the listing at its end failed: the run is done all the same.
+      {"the listing refused after the work", {{"LIST", 550, "550 No listing"}}, "", 1,
+       Concat(start, {"STOR a.txt -> L\\a.txt", "STOR d/b.txt -> L\\d\\b.txt", "STOR d/e/c.txt -> L\\d\\e\\c.txt", "PWD",
+                      "LIST", "failed: 550 No listing"}),
+       "", "Completed batch upload operation"},
       {"MKD refused otherwise", {{"MKD d", 553, "553 Not allowed"}}, "", 1,
        Concat({"MKD d"}, Concat(kEnd, {"info: Batch Upload"})),
        "The batch upload stopped:\n553 Not allowed\n\n0 file(s) were uploaded.",
@@ -496,7 +501,7 @@ TEST(BatchWalk, AClosedConnectionEndsTheRunWithItsStop) {
     int ClosedNth;
     bool RetrClosed;  // RETR a ends on a closed connection
     std::vector<String> Steps;
-    const char* StopLine;
+    const char* EndLine;  // the run's own line: its stop or its completion
     String Box;
   } rows[] = {
       {"found closed before a file", "", "SIZE b", 1, false,
@@ -515,6 +520,15 @@ TEST(BatchWalk, AClosedConnectionEndsTheRunWithItsStop) {
        Concat({"CWD /home", "PWD", "LIST", "listing with rows", "TYPE", "CWD /home", "aborted"}, local),
        "Batch download cancelled: 0 files in 0 folders downloaded, 0 skipped",
        "The batch download was cancelled.\n\n0 file(s) and 0 folder(s) were downloaded."},
+      // Every file came: the run is done, and the box says the listing was not read again.
+      {"a run done in full found closed on its way back", "", "CWD /home", 3, false,
+       Concat({"CWD /home", "PWD", "LIST", "listing with rows", "TYPE", "SIZE a", "RETR a -> L\\a", "CWD /home/t",
+               "PWD", "local folders changed", "LIST", "listing with rows", "TYPE", "SIZE b", "RETR b -> L\\t\\b",
+               "CWD /home", "failed: Not connected: the connection was closed"},
+              local),
+       "Completed batch download operation",
+       "The batch download was completed, but the connection ended before the folder was listed again:\nNot "
+       "connected: the connection was closed\n\n2 file(s) and 1 folder(s) were downloaded."},
   };
   for (auto& r : rows) {
     SCOPED_TRACE(r.What);
@@ -532,18 +546,24 @@ TEST(BatchWalk, AClosedConnectionEndsTheRunWithItsStop) {
     std::vector<String> steps = server.Steps();
     ASSERT_GE(steps.size(), 2u);
     EXPECT_EQ(std::vector<String>(steps.begin() + 2, steps.end()), r.Steps);
-    std::vector<String> stops;
+    std::vector<String> ends;
     for (const String& l : port.Log)
-      if (l.rfind("log: Batch ", 0) == 0) stops.push_back(l.substr(5));
-    EXPECT_EQ(stops, std::vector<String>{r.StopLine});
+      if (l.rfind("log: Batch ", 0) == 0 || l.rfind("log: Completed ", 0) == 0) ends.push_back(l.substr(5));
+    EXPECT_EQ(ends, std::vector<String>{r.EndLine});
     EXPECT_EQ(port.InfoText, r.Box);
   }
 }
 
-// The idle time-out ends the run wherever it is: the stop line the window
-// logs after its own, and the box. Nothing of the run goes after.
+// The idle time-out ends the run wherever it is: the line the window logs
+// after its own, and the box. A run still walking logs its stop line; one
+// that did all its work and was on its way back is completed; one that
+// stopped before logged its stop already. Nothing of the run goes after.
 TEST(BatchWalk, ATimeOutTellsHowFarTheRunCame) {
+  String root = MakeTempFolder("walktimeout");
+  WriteFileBytes(root + "\\a.txt", "a");
   auto tree = TreeOf({{"/home", Rows({"t"}, {"a"})}, {"/home/t", Rows({"u"}, {"b"})}});
+  const String done = "was completed, but the connection ended before the folder was listed again:\nThe connection "
+                      "timed out.\n\n";
   struct {
     const char* What;
     TBatchRun::TKind Kind;
@@ -567,6 +587,18 @@ TEST(BatchWalk, ATimeOutTellsHowFarTheRunCame) {
        "Batch download stopped: 2 files in 1 folders downloaded, 0 skipped", "Batch Download",
        "The batch download stopped at /home/t/u:\nThe connection timed out.\n\n2 file(s) and 1 folder(s) were "
        "downloaded."},
+      {"a download done, on its way back", TBatchRun::bkDownload, "CWD /home", 4, {},
+       "Completed batch download operation", "Batch Download",
+       "The batch download " + done + "2 file(s) and 2 folder(s) were downloaded."},
+      {"an upload done, at its listing", TBatchRun::bkUpload, "LIST", 1, {}, "Completed batch upload operation",
+       "Batch Upload", "The batch upload " + done + "1 file(s) were uploaded."},
+      // Its completed line went with its last removal.
+      {"a delete done, at its listing", TBatchRun::bkDelete, "LIST", 3, {}, "", "Batch Delete",
+       "The batch delete " + done + "1 file(s) were deleted and 2 folder(s) removed."},
+      {"a stopped download on its way back", TBatchRun::bkDownload, "CWD /home", 3, {{"/home/t", "/elsewhere"}}, "",
+       "Batch Download",
+       "The batch download stopped:\nAfter CWD /home/t the server reports the directory /elsewhere: the walk "
+       "stops\n\n1 file(s) and 0 folder(s) were downloaded."},
   };
   for (auto& r : rows) {
     SCOPED_TRACE(r.What);
@@ -578,7 +610,9 @@ TEST(BatchWalk, ATimeOutTellsHowFarTheRunCame) {
     TServer server{port, tree, {}, r.Pwd};
     server.TimedOutAt = r.At;
     server.TimedOutNth = r.Nth;
-    if (r.Kind == TBatchRun::bkDownload)
+    if (r.Kind == TBatchRun::bkUpload)
+      TBatchWalk::BatchUpload(&port, root);
+    else if (r.Kind == TBatchRun::bkDownload)
       TBatchWalk::BatchDownload(&port);
     else
       TBatchWalk::BatchDelete(&port);

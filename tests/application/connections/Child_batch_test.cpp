@@ -3,8 +3,9 @@
 // walk by absolute paths that PWD must confirm (links, pipes, odd names,
 // wrong PWD answers, deep trees), local names, replies 550 and 553, the
 // replace question, a cancel in the middle (also against a server that ends
-// the session when a transfer is abandoned), and a connection found closed
-// between two requests.
+// the session when a transfer is abandoned), a connection found closed
+// between two requests, and one that goes on the run's way back after all
+// its work.
 #include <gtest/gtest.h>
 
 #include "Childtest.h"
@@ -566,6 +567,126 @@ TEST_F(ChildBatch, ARunThatFindsTheConnectionClosedEndsWithItsStop) {
     EXPECT_EQ(LogLinesStarting(child, "Error: "), std::vector<String>{"Error: " + closed});
     EXPECT_EQ(LogLinesStarting(child, "Batch "), std::vector<String>{c.stopLine});
     if (download) EXPECT_EQ(LocalTree(into), std::vector<String>{"f1"});
+    CloseChildren();
+  }
+}
+
+// Every file and folder of the run is done when the server goes, on the
+// run's way back to where it started (the CWD, PWD or LIST after its
+// work), or just before it (the request after the last removal finds the
+// connection closed). The run ends as completed: its completed line (a
+// delete's went with its last removal), then the window's line of the
+// closed connection, no stop line, and the box that says the run was
+// completed but the folder was not listed again; what it did is on disk
+// and on the server.
+TEST_F(ChildBatch, ARunThatDidAllItsWorkEndsAsCompletedWhenTheConnectionGoesOnItsWayBack) {
+  const String found = "Not connected: the connection was closed", lost = "500 Control connection closed.";
+  const std::vector<String> download = Concat(Concat(Enter("/home/t"), {"TYPE I"}), Concat(Fetch("f1"), Enter("/home/t/sub")));
+  const std::vector<String> upload = {"MKD a", "TYPE I", "PASV", "STOR a/f1"};
+  const std::vector<String> remove =
+      Concat(Concat(Enter("/home/t"), {"DELE f1"}), Concat(Enter("/home/t/sub"), {"CWD /home", "RMD /home/t/sub", "RMD /home/t"}));
+  struct Case {
+    const char* name;
+    int item;  // of the Batch menu
+    // The run's commands up to where the server goes: it closes on the
+    // last one's arrival, or (held) once it has answered the last one.
+    std::vector<String> sent;
+    bool held;
+    const char* completed;
+    String reason, done;
+  } cases[] = {
+      {"download-cwd", kBatchDownloadItem, Concat(download, {"CWD /home/t"}), false,
+       "Completed batch download operation", lost, "1 file(s) and 1 folder(s) were downloaded."},
+      {"download-pwd", kBatchDownloadItem, Concat(download, {"CWD /home/t", "PWD"}), false,
+       "Completed batch download operation", lost, "1 file(s) and 1 folder(s) were downloaded."},
+      {"download-list", kBatchDownloadItem, Concat(download, Enter("/home/t")), false,
+       "Completed batch download operation", lost, "1 file(s) and 1 folder(s) were downloaded."},
+      {"upload-pwd", 0, Concat(upload, {"PWD"}), false, "Completed batch upload operation", lost,
+       "1 file(s) were uploaded."},
+      {"upload-list", 0, Concat(upload, kRelist), false, "Completed batch upload operation", lost,
+       "1 file(s) were uploaded."},
+      {"delete-found-closed", kBatchDeleteItem, remove, true, "Completed batch delete operation", found,
+       "1 file(s) were deleted and 2 folder(s) removed."},
+      {"delete-list", kBatchDeleteItem, Concat(remove, kRelist), false, "Completed batch delete operation", lost,
+       "1 file(s) were deleted and 2 folder(s) removed."},
+  };
+  OpenMain();
+  TScopedMainForm main(form.get());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    String into = MakeTempFolder("wayback");
+    if (c.item == 0) {
+      ForceDirectories(into + "\\a");
+      WriteFileBytes(into + "\\a\\f1", "up");
+    }
+    form->SelectLocalFolder(into);
+    ASSERT_TRUE(WaitUntil([&] { return SameText(form->LocalFolder(), into); }));
+    bool fromT = c.item == kBatchDownloadItem;
+    TFtpScript script;
+    script.Tree.Folders = {"/home", "/home/t", "/home/t/sub"};
+    script.Tree.Files = {{"/home/t/f1", "one"}};
+    // The login's six commands, the download's four into t, then the run's.
+    int before = 6 + (fromT ? 4 : 0) + static_cast<int>(c.sent.size());
+    if (c.held)
+      script.CloseAfterReplies = before;
+    else
+      script.CloseAfter = before - 1;
+    TFormMdi* child = Connect(script);
+    ASSERT_NE(child, nullptr);
+    if (fromT) {
+      child->ChangeDir("t");
+      ASSERT_TRUE(WaitIdle(child));
+      mark_ = server_->Commands().size();
+    }
+    if (c.item != 0) {
+      ASSERT_TRUE(ClickDir(child, fromT ? ".." : "t"));
+    }
+    std::unique_ptr<THeldRequestEnd> held;
+    if (c.held) {
+      held = std::make_unique<THeldRequestEnd>(child, *server_, mark_ + c.sent.size());
+      ASSERT_TRUE(held->Hooked());
+    }
+    const String kind = c.item == 0 ? "upload" : fromT ? "download" : "delete";
+    {
+      TScopedRealDialogs real;
+      TModalDriver modal(20000);
+      modal.Window("Continue?").Press("&Yes");
+      modal.Window("Batch " + UpperCase(kind.substr(0, 1)) + kind.substr(1)).Do("shot", Shot(c.name)).Press("OK");
+      ASSERT_TRUE(MenuCommand(kBatchMenu, c.item));
+      if (held) {
+        ASSERT_TRUE(held->PassOnceClosed());
+      }
+      // Every case is tried, whatever one of them shows.
+      EXPECT_TRUE(modal.Finish(30000));
+      EXPECT_EQ(modal.Seen().size(), 2u);
+      if (modal.Seen().size() == 2) {
+        EXPECT_EQ(modal.Seen()[1].Text(), "The batch " + kind +
+                                              " was completed, but the connection ended before the folder was listed "
+                                              "again:\n" + c.reason + "\n\n" + c.done);
+      }
+    }
+    held.reset();
+    ASSERT_TRUE(WaitUntil([&] { return !child->Busy() && !child->BatchRunning(); }));
+    // The last lines reach the log's memo at its next flush.
+    child->FlushLog();
+    SaveScreenshot(form->Handle(), c.name);
+    EXPECT_EQ(Sent(), c.sent);
+    EXPECT_FALSE(child->Connected());
+    EXPECT_FALSE(child->Transferring);
+    EXPECT_TRUE(LogLinesStarting(child, "Batch ").empty());
+    EXPECT_EQ(LogLinesStarting(child, "Completed "), std::vector<String>{c.completed});
+    EXPECT_EQ(LogLinesStarting(child, "Error: "), std::vector<String>{"Error: " + c.reason});
+    EXPECT_LT(child->LogLines->IndexOf(c.completed), child->LogLines->IndexOf("Error: " + c.reason));
+    auto tree = server_->Tree();
+    if (c.item == 0) {
+      EXPECT_EQ(tree.Files["/home/a/f1"], "up");
+    } else if (fromT) {
+      EXPECT_EQ(LocalTree(into), (std::vector<String>{"f1", "sub\\"}));
+      EXPECT_EQ(ReadFileBytes(into + "\\f1"), "one");
+    } else {
+      EXPECT_EQ(tree.Folders, (std::set<String>{"/", "/home"}));
+      EXPECT_TRUE(tree.Files.empty());
+    }
     CloseChildren();
   }
 }
