@@ -554,6 +554,64 @@ TEST(BatchWalk, AClosedConnectionEndsTheRunWithItsStop) {
   }
 }
 
+// Cancel while the run waits for a command that moves no file (nothing
+// for the cancel to stop), and the connection closes before its answer:
+// the run stops as cancelled, the user's abort, whatever the kind.
+TEST(BatchWalk, ACancelledCommandThatEndsOnAClosedConnectionEndsAsTheAbort) {
+  String root = MakeTempFolder("walkcancelclosed");
+  ForceDirectories(root + "\\d");
+  WriteFileBytes(root + "\\d\\b.txt", "b");
+  auto tree = TreeOf({{"/home", Rows({"t"}, {"a"})}, {"/home/t", Rows({}, {"b"})}});
+  struct {
+    const char* What;
+    TBatchRun::TKind Kind;
+    String At;
+    std::vector<String> Steps;
+    const char* StopLine;
+    String Box;
+  } rows[] = {
+      {"upload at a MKD", TBatchRun::bkUpload, "MKD d", {"MKD d", "aborted", "local files changed", "info: Batch Upload"},
+       "Batch upload cancelled: 0 of 1 files uploaded, 0 skipped",
+       "The batch upload was cancelled.\n\n0 file(s) were uploaded."},
+      {"download at a CWD", TBatchRun::bkDownload, "CWD /home/t",
+       {"CWD /home", "PWD", "LIST", "listing with rows", "TYPE", "SIZE a", "RETR a -> L\\a", "CWD /home/t", "aborted",
+        "local folders changed", "local files changed", "info: Batch Download"},
+       "Batch download cancelled: 1 files in 0 folders downloaded, 0 skipped",
+       "The batch download was cancelled.\n\n1 file(s) and 0 folder(s) were downloaded."},
+      {"delete at a DELE", TBatchRun::bkDelete, "DELE b",
+       {"CWD /home/t", "PWD", "LIST", "listing with rows", "DELE b", "aborted", "local files changed",
+        "info: Batch Delete"},
+       "Batch delete cancelled: 0 files deleted, 0 directories removed",
+       "The batch delete was cancelled.\n\n0 file(s) were deleted and 0 folder(s) removed."},
+  };
+  for (auto& r : rows) {
+    SCOPED_TRACE(r.What);
+    TRecordingPort port;
+    port.Dir = "/home";
+    port.Folder = MakeTempFolder("walkcancelclosed");
+    port.HasDirRow = true;
+    port.DirRow = {"t", false, false};
+    TServer server{port, tree, {{r.At, 421, "421 Service not available, closing control connection.", false}}};
+    server.Local = r.Kind == TBatchRun::bkUpload ? root : port.Folder;
+    server.CancelAt = r.At;
+    if (r.Kind == TBatchRun::bkUpload)
+      TBatchWalk::BatchUpload(&port, root);
+    else if (r.Kind == TBatchRun::bkDownload)
+      TBatchWalk::BatchDownload(&port);
+    else
+      TBatchWalk::BatchDelete(&port);
+    server.Play();
+    std::vector<String> steps = server.Steps();
+    ASSERT_GE(steps.size(), 2u);
+    EXPECT_EQ(std::vector<String>(steps.begin() + 2, steps.end()), r.Steps);
+    std::vector<String> lines;
+    for (const String& l : port.Log)
+      if (l.rfind("log: Batch ", 0) == 0 || l.rfind("log: Error", 0) == 0) lines.push_back(l.substr(5));
+    EXPECT_EQ(lines, std::vector<String>{r.StopLine});
+    EXPECT_EQ(port.InfoText, r.Box);
+  }
+}
+
 // The idle time-out ends the run wherever it is: the line the window logs
 // after its own, and the box. A run still walking logs its stop line; one
 // that did all its work and was on its way back is completed; one that

@@ -3,9 +3,9 @@
 // walk by absolute paths that PWD must confirm (links, pipes, odd names,
 // wrong PWD answers, deep trees), local names, replies 550 and 553, the
 // replace question, a cancel in the middle (also against a server that ends
-// the session when a transfer is abandoned), a connection found closed
-// between two requests, and one that goes on the run's way back after all
-// its work.
+// the session when a transfer is abandoned, or goes before it answers), a
+// connection found closed between two requests, and one that goes on the
+// run's way back after all its work.
 #include <gtest/gtest.h>
 
 #include "Childtest.h"
@@ -686,6 +686,111 @@ TEST_F(ChildBatch, ARunThatDidAllItsWorkEndsAsCompletedWhenTheConnectionGoesOnIt
     } else {
       EXPECT_EQ(tree.Folders, (std::set<String>{"/", "/home"}));
       EXPECT_TRUE(tree.Files.empty());
+    }
+    CloseChildren();
+  }
+}
+
+// Cancel while the run waits for the answer to a command that moves no
+// file (there is nothing for the press to stop), and the server goes
+// before it answers: the run stops as the user asked, as the user's abort
+// ("Connection Aborted!", no error), with its stop line and box, whatever
+// the kind.
+TEST_F(ChildBatch, ACancelledRunWhoseCommandFindsTheServerGoneEndsAsTheAbort) {
+  struct Case {
+    const char* name;
+    int item;
+    TFtpHold hold;
+    const char* panel;  // the file line while Cancel is pressed (null: not looked at)
+    const char* last;   // the command held, the last one sent
+    const char* stopLine;
+    const char* text;
+  } cases[] = {
+      {"upload-mkd", 0, {TFtpHold::Reply, "MKD"}, nullptr, "MKD a", "Batch upload cancelled: 0 of 1 files uploaded, 0 skipped",
+       "The batch upload was cancelled.\n\n0 file(s) were uploaded."},
+      // Into t/sub after t's file.
+      {"download-cwd", kBatchDownloadItem, {TFtpHold::Reply, "CWD", 2}, nullptr, "CWD /home/t/sub",
+       "Batch download cancelled: 1 files in 0 folders downloaded, 0 skipped",
+       "The batch download was cancelled.\n\n1 file(s) and 0 folder(s) were downloaded."},
+      {"delete-dele", kBatchDeleteItem, {TFtpHold::Reply, "DELE"}, "Deleting: /home/t/f1", "DELE f1",
+       "Batch delete cancelled: 0 files deleted, 0 directories removed",
+       "The batch delete was cancelled.\n\n0 file(s) were deleted and 0 folder(s) removed."},
+  };
+  OpenMain();
+  TScopedMainForm main(form.get());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    String into = MakeTempFolder("cancelgone");
+    if (c.item == 0) {
+      ForceDirectories(into + "\\a");
+      WriteFileBytes(into + "\\a\\f1", "up");
+    }
+    form->SelectLocalFolder(into);
+    ASSERT_TRUE(WaitUntil([&] { return SameText(form->LocalFolder(), into); }));
+    bool fromT = c.item == kBatchDownloadItem;
+    TFtpScript script;
+    script.Tree.Folders = {"/home", "/home/t", "/home/t/sub"};
+    script.Tree.Files = {{"/home/t/f1", "one"}, {"/home/t/sub/f2", "two"}};
+    TFormMdi* child = Connect(script);
+    ASSERT_NE(child, nullptr);
+    if (fromT) {
+      child->ChangeDir("t");
+      ASSERT_TRUE(WaitIdle(child));
+    }
+    if (c.item != 0) {
+      ASSERT_TRUE(ClickDir(child, fromT ? ".." : "t"));
+    }
+    const int logged = child->LogLines->Count();
+    server_->Hold(c.hold);
+    TScopedRealDialogs real;
+    {
+      TModalDriver ask;
+      ask.Window("Continue?").Press("&Yes");
+      ASSERT_TRUE(MenuCommand(kBatchMenu, c.item));
+      ASSERT_TRUE(ask.Finish());
+    }
+    ASSERT_TRUE(WaitUntil([&] { return server_->Waiting(); }, 20000));
+    if (c.panel) {
+      EXPECT_EQ(child->TransferFile->Caption(), c.panel);
+    }
+    ASSERT_TRUE(ClickButton(child->CancelB));
+    EXPECT_EQ(child->SizeSpeed->Caption(), "Cancelling...");
+    SaveScreenshot(form->Handle(), String(c.name) + "-pressed");
+    const char* caption = c.item == 0 ? "Batch Upload" : fromT ? "Batch Download" : "Batch Delete";
+    {
+      TModalDriver end(20000);
+      end.Window(caption).Do("shot", Shot(c.name)).Press("OK");
+      // The server goes without an answer.
+      server_->CloseConnection();
+      server_->Release();
+      EXPECT_TRUE(end.Finish(30000));
+      EXPECT_EQ(end.Seen().size(), 1u);
+      if (end.Seen().size() == 1) {
+        EXPECT_EQ(end.Seen()[0].Text(), c.text);
+      }
+    }
+    ASSERT_TRUE(WaitUntil([&] { return !child->Busy() && !child->BatchRunning(); }, 20000));
+    child->FlushLog();
+    SaveScreenshot(form->Handle(), c.name);
+    std::vector<String> lines;
+    for (int i = logged; i < child->LogLines->Count(); ++i) lines.push_back(child->LogLines->Get(i));
+    auto count = [&](const String& prefix) {
+      return std::count_if(lines.begin(), lines.end(), [&](const String& l) { return l.rfind(prefix, 0) == 0; });
+    };
+    EXPECT_FALSE(child->Connected());
+    EXPECT_EQ(count("Error: "), 0) << ::testing::PrintToString(lines);
+    EXPECT_EQ(count("Connection Aborted!"), 1) << ::testing::PrintToString(lines);
+    EXPECT_EQ(LogLinesStarting(child, "Batch "), std::vector<String>{c.stopLine});
+    EXPECT_FALSE(child->Transferring);
+    EXPECT_EQ(child->SizeSpeed->Caption(), "");
+    // Nothing was sent after the command held (the server may have
+    // carried out that one before it went).
+    if (c.item != kBatchDeleteItem) {
+      EXPECT_EQ(server_->Tree().Files.size(), 2u);
+    }
+    EXPECT_EQ(server_->Commands().back(), c.last);
+    if (fromT) {
+      EXPECT_EQ(LocalTree(into), std::vector<String>{"f1"});
     }
     CloseChildren();
   }
