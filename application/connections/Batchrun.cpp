@@ -13,7 +13,7 @@ String BatchCaption(const TBatchRun& run) {
 }
 
 String BatchSummary(const TBatchRun& run) {
-  if (run.Stopped.empty() && run.Skipped == 0) return String();
+  if (run.Stopped.empty() && run.Skipped == 0 && run.ClosedAfter.empty()) return String();
   String kind, done;
   switch (run.Kind) {
     case TBatchRun::bkUpload:
@@ -35,12 +35,28 @@ String BatchSummary(const TBatchRun& run) {
   else if (!run.Stopped.empty())
     text = "The batch " + kind + " stopped" + (run.Where.empty() ? String() : " at " + run.Where) + ":\n" +
            run.Stopped + "\n\n";
+  else if (!run.ClosedAfter.empty())
+    text = "The batch " + kind + " was completed, but the connection ended before the folder was listed again:\n" +
+           run.ClosedAfter + "\n\n";
   text += done;
   if (run.Skipped > 0)
     text += "\n" + IntToStr(run.Skipped) + " file(s) or folder(s) were not " +
             (run.Kind == TBatchRun::bkDelete ? String("deleted") : kind + "ed") + ". The log names each of them.";
   if (!run.Incomplete.empty()) text += "\nThe file " + run.Incomplete + " is incomplete.";
   return text;
+}
+
+String BatchCompletedLine(const TBatchRun& run) {
+  switch (run.Kind) {
+    case TBatchRun::bkUpload:
+      return "Completed batch upload operation" +
+             (run.Skipped > 0 ? " (" + IntToStr(run.Skipped) + " files skipped)" : String());
+    case TBatchRun::bkDownload:
+      return "Completed batch download operation";
+    case TBatchRun::bkDelete:
+      break;
+  }
+  return "Completed batch delete operation";
 }
 
 String BatchCountText(const TBatchRun& b) {

@@ -46,15 +46,20 @@ struct TBatchRun {
   String Incomplete;
   String Stopped;  // why the run stopped ("" when it did not)
   String Where;    // the directory or file it stopped at
+  // Why the connection ended after the run did all its work, before the
+  // listing at its start was read again ("" when it did not).
+  String ClosedAfter;
 
   bool Walks() const { return Kind != bkUpload; }
 };
 
 // The caption of a run's end box ("Batch Upload", "Batch Download", "Batch
 // Delete"), and its text: what was done, what was left out, where and why
-// it stopped ("" for a run done in full).
+// it stopped ("" for a run done in full that the connection saw to its end).
 String BatchCaption(const TBatchRun& run);
 String BatchSummary(const TBatchRun& run);
+// The log line of a run done in full.
+String BatchCompletedLine(const TBatchRun& run);
 // The panel's count of an upload or download run ("" for a delete), after
 // the target.
 String BatchCountText(const TBatchRun& run);

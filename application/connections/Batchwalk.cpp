@@ -118,6 +118,7 @@ void TBatchWalk::Send(TFtpRequest request, const String& remote, const String& l
 }
 
 void TBatchWalk::RequestDone(TFtpRequest request, WORD error) {
+  if (timedOut_) return;
   // The user's abort ended the request.
   if (request == ftpRqAbort && error == 0) {
     port_->RequestAborted();
@@ -532,13 +533,15 @@ void TBatchWalk::BatchDownloadRequestDone(TFtpRequest request, WORD error) {
           NextBatchDownloadDir();
           break;
         }
-        ++b.Folders;
         // The new folder shows in the local tree.
         if (made) port_->LocalFoldersChanged();
       }
       port_->ListDirectory();
       break;
     case ftpDirAsync:
+      // A folder counts once its listing is in: one whose listing failed
+      // holds nothing downloaded.
+      if (b.Current.Depth > 0) ++b.Folders;
       port_->TakeListing(true);
       break;
     case ftpTypeSetAsync:
@@ -602,7 +605,7 @@ void TBatchWalk::BatchDeleteRequestDone(TFtpRequest request, WORD error) {
     if (PrepareNextRemoveDir()) {
       Send(ftpRmdAsync, hostFile_);
     } else {
-      port_->AddLog("Completed batch delete operation");
+      port_->AddLog(BatchCompletedLine(b));
       FinishBatch();
     }
   };
@@ -623,7 +626,7 @@ void TBatchWalk::BatchDeleteRequestDone(TFtpRequest request, WORD error) {
       port_->SetTransferring(false);
       ++b.Done;
       if (b.LinkOnly) {
-        port_->AddLog("Completed batch delete operation");
+        port_->AddLog(BatchCompletedLine(b));
         FinishBatch();
       } else if (b.Cancelled) {
         StopBatch("");
@@ -686,13 +689,26 @@ void TBatchWalk::NoteBatchStop(const String& error) {
   if (!error.empty() && error.find(b.Where) != String::npos) b.Where.clear();
 }
 
-void TBatchWalk::TimedOut(String& text, String& caption) {
-  if (run_.Ending) return;
+void TBatchWalk::TimedOut(String& line, String& text, String& caption) {
+  TBatchRun& b = run_;
+  if (timedOut_) return;
+  const String why = "The connection timed out.";
+  if (DidAllItsWork()) {
+    b.ClosedAfter = why;
+    line = CompletedLine();
+  } else if (atEnd_) {
+    // Its stop line went before its last steps.
+  } else if (b.Ending) {
+    return;
+  } else {
+    b.Ending = true;
+    NoteBatchStop(why);
+    line = BatchStopLine(b, false);
+  }
   // Nothing more of the run goes; its box says how far it came.
-  run_.Ending = true;
-  NoteBatchStop("The connection timed out.");
-  caption = BatchCaption(run_);
-  text = BatchSummary(run_);
+  timedOut_ = true;
+  caption = BatchCaption(b);
+  text = BatchSummary(b);
 }
 
 void TBatchWalk::ShowEndBox() {
@@ -730,6 +746,7 @@ void TBatchWalk::StopBatch(const String& error) {
 
 bool TBatchWalk::ConnectionClosed(const String& message) {
   TBatchRun& b = run_;
+  if (timedOut_) return true;
   if (!atEnd_) {
     if (b.Ending) return false;
     b.Ending = true;
@@ -744,7 +761,12 @@ void TBatchWalk::EndClosedRun(const String& message) {
   TBatchRun& b = run_;
   b.Ending = true;
   bool cancelled = b.Stopped == "cancelled";
-  // The window's line comes once, before what the run did.
+  // A run that did all its work is done: the connection ended after it.
+  if (DidAllItsWork()) {
+    b.ClosedAfter = message;
+    if (String line = CompletedLine(); !line.empty()) port_->AddLog(line);
+  }
+  // The window's line comes once, before what a stopped run did.
   if (cancelled)
     port_->RequestAborted();
   else
@@ -756,6 +778,10 @@ void TBatchWalk::EndClosedRun(const String& message) {
   if (b.Kind == TBatchRun::bkDownload) port_->LocalFoldersChanged();
   port_->LocalFilesChanged();
   ShowEndBox();
+}
+
+String TBatchWalk::CompletedLine() const {
+  return run_.Kind == TBatchRun::bkDelete ? String() : BatchCompletedLine(run_);
 }
 
 void TBatchWalk::FinishBatch() {
@@ -779,6 +805,8 @@ void TBatchWalk::BatchEndRequestDone(TFtpRequest request, WORD error) {
       EndClosedRun(ClosedMessage(port_));
       return;
     }
+    // Only the way back failed: what the run did stands.
+    if (String line = DidAllItsWork() ? CompletedLine() : String(); !line.empty()) port_->AddLog(line);
     port_->RequestFailed(port_->ClientError());
     ShowEndBox();
     return;
@@ -793,11 +821,7 @@ void TBatchWalk::BatchEndRequestDone(TFtpRequest request, WORD error) {
       break;
     case ftpDirAsync: {
       port_->TakeListing(false);
-      bool done = run_.Stopped.empty();
-      if (done && run_.Kind == TBatchRun::bkUpload)
-        port_->AddLog("Completed batch upload operation" +
-                      (run_.Skipped > 0 ? " (" + IntToStr(run_.Skipped) + " files skipped)" : String()));
-      if (done && run_.Kind == TBatchRun::bkDownload) port_->AddLog("Completed batch download operation");
+      if (String line = DidAllItsWork() ? CompletedLine() : String(); !line.empty()) port_->AddLog(line);
       port_->EndOperation();
       port_->ResetTransferPanel();
       if (run_.Kind == TBatchRun::bkDownload) {

@@ -26,7 +26,7 @@ class TBatchWalk : public TConnectionOperation {
   void RequestDone(TFtpRequest request, WORD error) override;
   bool Cancel() override { return BatchCancelClick(); }
   void RowsListed(const TDirRows& rows) override { CollectRemoteFiles(rows); }
-  void TimedOut(String& text, String& caption) override;
+  void TimedOut(String& line, String& text, String& caption) override;
   // The run stops there with its own stop (see EndClosedRun).
   bool ConnectionClosed(const String& message) override;
 
@@ -77,7 +77,9 @@ class TBatchWalk : public TConnectionOperation {
   // The connection is closed: nothing more of the run goes. It ends with
   // the window's end (a cancelled run's as the user's abort, as a cancelled
   // transfer's; else as failed with message), its stop line (logged
-  // already on its last steps), the local side read again, and its box.
+  // already on its last steps), the local side read again, and its box. A
+  // run that did all its work before it ends as completed, its completed
+  // line before the window's line of the closed connection.
   void EndClosedRun(const String& message);
 
  private:
@@ -100,6 +102,11 @@ class TBatchWalk : public TConnectionOperation {
   void ShowDeleting(const String& path);
   // The run's end box ("" for a run done in full).
   void ShowEndBox();
+  // The run did all its work (it is on its last steps and stopped nowhere).
+  bool DidAllItsWork() const { return atEnd_ && run_.Stopped.empty(); }
+  // The completed line still to log of a run done in full ("" for a
+  // delete, which logs its own with its last removal).
+  String CompletedLine() const;
 
   TConnectionPort* port_;
   TBatchRun run_;
@@ -115,4 +122,6 @@ class TBatchWalk : public TConnectionOperation {
   bool fileCancelled_ = false;
   // The run is on its last steps (BatchEndRequestDone).
   bool atEnd_ = false;
+  // The time-out ended the run: the window ends it, nothing of it runs.
+  bool timedOut_ = false;
 };

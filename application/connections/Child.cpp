@@ -606,8 +606,8 @@ void TFormMdi::TimeOutTimer(TObject*) {
       break;
     case itTimeOut: {
       // An operation it ends may say how far it came (a batch does).
-      String caption, summary;
-      if (std::shared_ptr<TConnectionOperation> op = operation_; op && busy_) op->TimedOut(summary, caption);
+      String line, caption, summary;
+      if (std::shared_ptr<TConnectionOperation> op = operation_; op && busy_) op->TimedOut(line, summary, caption);
       bool downloading = busy_ && WritesLocalFiles();
       TimeOut->SetEnabled(false);
       timedOut_ = true;
@@ -622,6 +622,7 @@ void TFormMdi::TimeOutTimer(TObject*) {
       TimeOut->Tag = 0;
       TimeOut->SetEnabled(false);
       AddLog("Connection Timed Out!");
+      if (!line.empty()) AddLog(line);
       if (!summary.empty()) InfoBox(summary, caption);
       break;
     }

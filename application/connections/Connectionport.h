@@ -184,8 +184,9 @@ class TConnectionOperation {
   // The rows of a listing the operation asked for (TakeListing(true)).
   virtual void RowsListed(const TDirRows& rows) {}
   // The connection timed out while the operation ran: nothing more of it
-  // runs. text and caption: the box that tells how far it came ("" none).
-  virtual void TimedOut(String& text, String& caption) {}
+  // runs. line: what the log says of it after the time-out's own line;
+  // text and caption: the box that tells how far it came ("" none).
+  virtual void TimedOut(String& line, String& text, String& caption) {}
   // The operation's next request found the connection closed (nothing was
   // sent), with message as the reason: true when the operation ended itself
   // (with the window's end); false: it ends as a failed request.

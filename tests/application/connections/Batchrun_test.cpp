@@ -21,6 +21,11 @@ TBatchRun MakeRun(TBatchRun::TKind kind, int done, int folders, int skipped, con
   return run;
 }
 
+TBatchRun Closed(TBatchRun run, const String& why) {
+  run.ClosedAfter = why;
+  return run;
+}
+
 }  // namespace
 
 TEST(BatchRun, TheEndBoxSaysWhatWasDoneLeftOutAndWhyItStopped) {
@@ -44,6 +49,12 @@ TEST(BatchRun, TheEndBoxSaysWhatWasDoneLeftOutAndWhyItStopped) {
       {"delete stopped, no place", MakeRun(bkDelete, 7, 3, 1, "The connection timed out."), "Batch Delete",
        "The batch delete stopped:\nThe connection timed out.\n\n7 file(s) were deleted and 3 folder(s) removed.\n1 "
        "file(s) or folder(s) were not deleted. The log names each of them."},
+      // Done in full, the listing at its start not read again.
+      {"upload done, the connection ended after it", Closed(MakeRun(bkUpload, 4, 2, 1), "500 Control connection closed."),
+       "Batch Upload",
+       "The batch upload was completed, but the connection ended before the folder was listed again:\n500 Control "
+       "connection closed.\n\n4 file(s) were uploaded.\n1 file(s) or folder(s) were not uploaded. The log names each "
+       "of them."},
   };
   for (auto& r : rows) {
     SCOPED_TRACE(r.What);
@@ -54,6 +65,10 @@ TEST(BatchRun, TheEndBoxSaysWhatWasDoneLeftOutAndWhyItStopped) {
   EXPECT_EQ(BatchStopLine(MakeRun(bkDownload, 2, 1, 0), false),
             "Batch download stopped: 2 files in 1 folders downloaded, 0 skipped");
   EXPECT_EQ(BatchStopLine(MakeRun(bkDelete, 2, 1, 0), true), "Batch delete cancelled: 2 files deleted, 1 directories removed");
+  EXPECT_EQ(BatchCompletedLine(MakeRun(bkUpload, 5, 2, 0)), "Completed batch upload operation");
+  EXPECT_EQ(BatchCompletedLine(MakeRun(bkUpload, 4, 2, 1)), "Completed batch upload operation (1 files skipped)");
+  EXPECT_EQ(BatchCompletedLine(MakeRun(bkDownload, 4, 2, 1)), "Completed batch download operation");
+  EXPECT_EQ(BatchCompletedLine(MakeRun(bkDelete, 4, 2, 0)), "Completed batch delete operation");
   // The panel counts the file on its way.
   EXPECT_EQ(BatchCountText(MakeRun(bkUpload, 2, 0, 1)), "   (file 4 of 5)");
   EXPECT_EQ(BatchCountText(MakeRun(bkDownload, 2, 1, 0)), "   (2 files, 1 folders so far)");

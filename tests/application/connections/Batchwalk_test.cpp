@@ -2,7 +2,8 @@
 // download and delete of a remote tree given as listed rows, played against
 // the recording port by a small server that answers each request; the
 // order of the requests, the stops, the refusals a walk goes past, the
-// cancel at each kind of step and the end box of a run that stopped.
+// cancel at each kind of step, a closed connection, the idle time-out and
+// the end box of a run that stopped.
 #include "application/connections/Batchwalk.h"
 
 #include <gtest/gtest.h>
@@ -54,10 +55,17 @@ struct TServer {
   // Cancel is pressed (once, twice) before the request whose line starts so.
   String CancelAt;
   int Presses = 1;
-  // The Nth request whose line starts so finds the connection closed:
+  // The Nth request whose line starts so (counted among every line that
+  // starts so: "CWD /home" counts "CWD /home/t") finds the connection closed:
   // nothing is sent, and the walk is told.
   String ClosedAt;
   int ClosedNth = 1;
+  // The idle time-out comes while the Nth request whose line starts so
+  // runs: what the walk tells of it, then the abort's end of the request,
+  // which must change nothing.
+  String TimedOutAt;
+  int TimedOutNth = 1;
+  String TimedOutLine, TimedOutText, TimedOutCaption;
   // The temp folder, shown as "L" in the log.
   String Local;
 
@@ -82,6 +90,13 @@ struct TServer {
           break;
         }
       if (request == ftpCwdAsync) cwd = line.substr(4);
+      if (!TimedOutAt.empty() && line.rfind(TimedOutAt, 0) == 0 && --TimedOutNth == 0) {
+        op->TimedOut(TimedOutLine, TimedOutText, TimedOutCaption);
+        Port.Connected = false;
+        Port.Error = "426 Operation aborted.";
+        op->RequestDone(request, 426);
+        return;
+      }
       if (!ClosedAt.empty() && line.rfind(ClosedAt, 0) == 0 && --ClosedNth == 0) {
         Port.Connected = false;
         EXPECT_TRUE(op->ConnectionClosed("Not connected: the connection was closed"));
@@ -384,6 +399,11 @@ TEST(BatchWalk, TheUploadMakesTheFoldersThenSendsTheFiles) {
                             Concat(kEnd, {"info: Batch Upload"}))),
        "1 file(s) were uploaded.\n2 file(s) or folder(s) were not uploaded. The log names each of them.",
        "Completed batch upload operation (2 files skipped)"},
+      // Only the listing at its end failed: the run is done all the same.
+      {"the listing refused after the work", {{"LIST", 550, "550 No listing"}}, "", 1,
+       Concat(start, {"STOR a.txt -> L\\a.txt", "STOR d/b.txt -> L\\d\\b.txt", "STOR d/e/c.txt -> L\\d\\e\\c.txt", "PWD",
+                      "LIST", "failed: 550 No listing"}),
+       "", "Completed batch upload operation"},
       {"MKD refused otherwise", {{"MKD d", 553, "553 Not allowed"}}, "", 1,
        Concat({"MKD d"}, Concat(kEnd, {"info: Batch Upload"})),
        "The batch upload stopped:\n553 Not allowed\n\n0 file(s) were uploaded.",
@@ -481,7 +501,7 @@ TEST(BatchWalk, AClosedConnectionEndsTheRunWithItsStop) {
     int ClosedNth;
     bool RetrClosed;  // RETR a ends on a closed connection
     std::vector<String> Steps;
-    const char* StopLine;
+    const char* EndLine;  // the run's own line: its stop or its completion
     String Box;
   } rows[] = {
       {"found closed before a file", "", "SIZE b", 1, false,
@@ -500,6 +520,15 @@ TEST(BatchWalk, AClosedConnectionEndsTheRunWithItsStop) {
        Concat({"CWD /home", "PWD", "LIST", "listing with rows", "TYPE", "CWD /home", "aborted"}, local),
        "Batch download cancelled: 0 files in 0 folders downloaded, 0 skipped",
        "The batch download was cancelled.\n\n0 file(s) and 0 folder(s) were downloaded."},
+      // Every file came: the run is done, and the box says the listing was not read again.
+      {"a run done in full found closed on its way back", "", "CWD /home", 3, false,
+       Concat({"CWD /home", "PWD", "LIST", "listing with rows", "TYPE", "SIZE a", "RETR a -> L\\a", "CWD /home/t",
+               "PWD", "local folders changed", "LIST", "listing with rows", "TYPE", "SIZE b", "RETR b -> L\\t\\b",
+               "CWD /home", "failed: Not connected: the connection was closed"},
+              local),
+       "Completed batch download operation",
+       "The batch download was completed, but the connection ended before the folder was listed again:\nNot "
+       "connected: the connection was closed\n\n2 file(s) and 1 folder(s) were downloaded."},
   };
   for (auto& r : rows) {
     SCOPED_TRACE(r.What);
@@ -517,30 +546,146 @@ TEST(BatchWalk, AClosedConnectionEndsTheRunWithItsStop) {
     std::vector<String> steps = server.Steps();
     ASSERT_GE(steps.size(), 2u);
     EXPECT_EQ(std::vector<String>(steps.begin() + 2, steps.end()), r.Steps);
-    std::vector<String> stops;
+    std::vector<String> ends;
     for (const String& l : port.Log)
-      if (l.rfind("log: Batch ", 0) == 0) stops.push_back(l.substr(5));
-    EXPECT_EQ(stops, std::vector<String>{r.StopLine});
+      if (l.rfind("log: Batch ", 0) == 0 || l.rfind("log: Completed ", 0) == 0) ends.push_back(l.substr(5));
+    EXPECT_EQ(ends, std::vector<String>{r.EndLine});
     EXPECT_EQ(port.InfoText, r.Box);
   }
 }
 
+// Cancel while the run waits for a command that moves no file (nothing
+// for the cancel to stop), and the connection closes before its answer:
+// the run stops as cancelled, the user's abort, whatever the kind.
+TEST(BatchWalk, ACancelledCommandThatEndsOnAClosedConnectionEndsAsTheAbort) {
+  String root = MakeTempFolder("walkcancelclosed");
+  ForceDirectories(root + "\\d");
+  WriteFileBytes(root + "\\d\\b.txt", "b");
+  auto tree = TreeOf({{"/home", Rows({"t"}, {"a"})}, {"/home/t", Rows({}, {"b"})}});
+  struct {
+    const char* What;
+    TBatchRun::TKind Kind;
+    String At;
+    std::vector<String> Steps;
+    const char* StopLine;
+    String Box;
+  } rows[] = {
+      {"upload at a MKD", TBatchRun::bkUpload, "MKD d", {"MKD d", "aborted", "local files changed", "info: Batch Upload"},
+       "Batch upload cancelled: 0 of 1 files uploaded, 0 skipped",
+       "The batch upload was cancelled.\n\n0 file(s) were uploaded."},
+      {"download at a CWD", TBatchRun::bkDownload, "CWD /home/t",
+       {"CWD /home", "PWD", "LIST", "listing with rows", "TYPE", "SIZE a", "RETR a -> L\\a", "CWD /home/t", "aborted",
+        "local folders changed", "local files changed", "info: Batch Download"},
+       "Batch download cancelled: 1 files in 0 folders downloaded, 0 skipped",
+       "The batch download was cancelled.\n\n1 file(s) and 0 folder(s) were downloaded."},
+      {"delete at a DELE", TBatchRun::bkDelete, "DELE b",
+       {"CWD /home/t", "PWD", "LIST", "listing with rows", "DELE b", "aborted", "local files changed",
+        "info: Batch Delete"},
+       "Batch delete cancelled: 0 files deleted, 0 directories removed",
+       "The batch delete was cancelled.\n\n0 file(s) were deleted and 0 folder(s) removed."},
+  };
+  for (auto& r : rows) {
+    SCOPED_TRACE(r.What);
+    TRecordingPort port;
+    port.Dir = "/home";
+    port.Folder = MakeTempFolder("walkcancelclosed");
+    port.HasDirRow = true;
+    port.DirRow = {"t", false, false};
+    TServer server{port, tree, {{r.At, 421, "421 Service not available, closing control connection.", false}}};
+    server.Local = r.Kind == TBatchRun::bkUpload ? root : port.Folder;
+    server.CancelAt = r.At;
+    if (r.Kind == TBatchRun::bkUpload)
+      TBatchWalk::BatchUpload(&port, root);
+    else if (r.Kind == TBatchRun::bkDownload)
+      TBatchWalk::BatchDownload(&port);
+    else
+      TBatchWalk::BatchDelete(&port);
+    server.Play();
+    std::vector<String> steps = server.Steps();
+    ASSERT_GE(steps.size(), 2u);
+    EXPECT_EQ(std::vector<String>(steps.begin() + 2, steps.end()), r.Steps);
+    std::vector<String> lines;
+    for (const String& l : port.Log)
+      if (l.rfind("log: Batch ", 0) == 0 || l.rfind("log: Error", 0) == 0) lines.push_back(l.substr(5));
+    EXPECT_EQ(lines, std::vector<String>{r.StopLine});
+    EXPECT_EQ(port.InfoText, r.Box);
+  }
+}
+
+// The idle time-out ends the run wherever it is: the line the window logs
+// after its own, and the box. A run still walking logs its stop line; one
+// that did all its work and was on its way back is completed; one that
+// stopped before logged its stop already. Nothing of the run goes after.
 TEST(BatchWalk, ATimeOutTellsHowFarTheRunCame) {
-  TRecordingPort port;
-  port.Dir = "/home";
-  port.HasDirRow = true;
-  port.DirRow = {"t", false, false};
-  TBatchWalk::BatchDelete(&port);
-  ASSERT_NE(port.Running, nullptr);
-  String text, caption;
-  port.Running->TimedOut(text, caption);
-  EXPECT_EQ(caption, "Batch Delete");
-  EXPECT_EQ(text, "The batch delete stopped at /home/t:\nThe connection timed out.\n\n0 file(s) were deleted and 0 "
-                  "folder(s) removed.");
-  // Only once; a Cancel then leaves it alone.
-  String again;
-  port.Running->TimedOut(again, caption);
-  EXPECT_EQ(again, "");
-  EXPECT_TRUE(port.Running->Cancel());
-  EXPECT_EQ(port.Panel[TConnectionPort::plSizeSpeed], "");
+  String root = MakeTempFolder("walktimeout");
+  WriteFileBytes(root + "\\a.txt", "a");
+  auto tree = TreeOf({{"/home", Rows({"t"}, {"a"})}, {"/home/t", Rows({"u"}, {"b"})}});
+  const String done = "was completed, but the connection ended before the folder was listed again:\nThe connection "
+                      "timed out.\n\n";
+  struct {
+    const char* What;
+    TBatchRun::TKind Kind;
+    String At;
+    int Nth;
+    std::map<String, String> Pwd;
+    const char* Line;
+    const char* Caption;
+    String Box;
+  } rows[] = {
+      {"a delete entering its tree", TBatchRun::bkDelete, "CWD /home/t", 1, {},
+       "Batch delete stopped: 0 files deleted, 0 directories removed", "Batch Delete",
+       "The batch delete stopped at /home/t:\nThe connection timed out.\n\n0 file(s) were deleted and 0 folder(s) "
+       "removed."},
+      {"a download at a file", TBatchRun::bkDownload, "RETR b", 1, {},
+       "Batch download stopped: 1 files in 1 folders downloaded, 0 skipped", "Batch Download",
+       "The batch download stopped at /home/t/b:\nThe connection timed out.\n\n1 file(s) and 1 folder(s) were "
+       "downloaded."},
+      // A folder whose listing never came holds nothing downloaded.
+      {"a download listing a folder", TBatchRun::bkDownload, "LIST", 3, {},
+       "Batch download stopped: 2 files in 1 folders downloaded, 0 skipped", "Batch Download",
+       "The batch download stopped at /home/t/u:\nThe connection timed out.\n\n2 file(s) and 1 folder(s) were "
+       "downloaded."},
+      {"a download done, on its way back", TBatchRun::bkDownload, "CWD /home", 4, {},
+       "Completed batch download operation", "Batch Download",
+       "The batch download " + done + "2 file(s) and 2 folder(s) were downloaded."},
+      {"an upload done, at its listing", TBatchRun::bkUpload, "LIST", 1, {}, "Completed batch upload operation",
+       "Batch Upload", "The batch upload " + done + "1 file(s) were uploaded."},
+      // Its completed line went with its last removal.
+      {"a delete done, at its listing", TBatchRun::bkDelete, "LIST", 3, {}, "", "Batch Delete",
+       "The batch delete " + done + "1 file(s) were deleted and 2 folder(s) removed."},
+      {"a stopped download on its way back", TBatchRun::bkDownload, "CWD /home", 3, {{"/home/t", "/elsewhere"}}, "",
+       "Batch Download",
+       "The batch download stopped:\nAfter CWD /home/t the server reports the directory /elsewhere: the walk "
+       "stops\n\n1 file(s) and 0 folder(s) were downloaded."},
+  };
+  for (auto& r : rows) {
+    SCOPED_TRACE(r.What);
+    TRecordingPort port;
+    port.Dir = "/home";
+    port.Folder = MakeTempFolder("walktimeout");
+    port.HasDirRow = true;
+    port.DirRow = {"t", false, false};
+    TServer server{port, tree, {}, r.Pwd};
+    server.TimedOutAt = r.At;
+    server.TimedOutNth = r.Nth;
+    if (r.Kind == TBatchRun::bkUpload)
+      TBatchWalk::BatchUpload(&port, root);
+    else if (r.Kind == TBatchRun::bkDownload)
+      TBatchWalk::BatchDownload(&port);
+    else
+      TBatchWalk::BatchDelete(&port);
+    server.Play();
+    EXPECT_EQ(server.TimedOutLine, r.Line);
+    EXPECT_EQ(server.TimedOutCaption, r.Caption);
+    EXPECT_EQ(server.TimedOutText, r.Box);
+    // The window ends it: nothing more went, nothing was shown.
+    EXPECT_EQ(server.Normal(port.Log.back()).rfind(r.At, 0), 0u) << port.Log.back();
+    EXPECT_EQ(port.InfoText, "");
+    // Only once; a Cancel then leaves it alone.
+    String line, again, caption;
+    port.Running->TimedOut(line, again, caption);
+    EXPECT_EQ(line + again, "");
+    EXPECT_TRUE(port.Running->Cancel());
+    EXPECT_EQ(port.Panel[TConnectionPort::plSizeSpeed], "");
+  }
 }

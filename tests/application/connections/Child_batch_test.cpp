@@ -3,8 +3,9 @@
 // walk by absolute paths that PWD must confirm (links, pipes, odd names,
 // wrong PWD answers, deep trees), local names, replies 550 and 553, the
 // replace question, a cancel in the middle (also against a server that ends
-// the session when a transfer is abandoned), and a connection found closed
-// between two requests.
+// the session when a transfer is abandoned, or goes before it answers), a
+// connection found closed between two requests, and one that goes on the
+// run's way back after all its work.
 #include <gtest/gtest.h>
 
 #include "Childtest.h"
@@ -391,23 +392,35 @@ TEST_F(ChildBatch, AStoppedRunSaysWhatItDidAndWhereItStopped) {
     int retrDelayMs;  // with the setting TimeOut 2 (s)
     String caption, text;  // the box's text, or its start when it ends in "..."
     std::vector<String> errors;  // the log's error lines, each once
+    const char* stopLine;  // once, after the window's own end
+    const char* shot;
   } cases[] = {
       {"a refused DELE", true, {{"DELE", {"", "550 Permission denied.\r\n"}}}, 0, 0, "Batch Delete",
        "The batch delete stopped at /home/t:\n550 Permission denied.\n\n"
        "1 file(s) were deleted and 0 folder(s) removed.",
-       {"Error: 550 Permission denied."}},
+       {"Error: 550 Permission denied."}, "Batch delete stopped: 1 files deleted, 0 directories removed", "delete"},
       {"a refused RETR", false, {{"RETR", {"", "550 Failed to open file.\r\n"}}}, 0, 0, "Batch Download",
        "The batch download stopped at /home/t/f2:\n550 Failed to open file.\n\n"
        "1 file(s) and 0 folder(s) were downloaded.",
-       {"Error: 550 Failed to open file."}},
+       {"Error: 550 Failed to open file."}, "Batch download stopped: 1 files in 0 folders downloaded, 0 skipped",
+       "download"},
+      // The LISTs of the login, of t, of the run in t, then in t/sub: that
+      // folder is not counted, nothing in it came.
+      {"a refused listing in a folder", false, {{"LIST", {"", "", "", "550 Permission denied.\r\n"}}}, 0, 0,
+       "Batch Download",
+       "The batch download stopped at /home/t/sub:\n550 Permission denied.\n\n"
+       "2 file(s) and 0 folder(s) were downloaded.",
+       {"Error: 550 Permission denied."}, "Batch download stopped: 2 files in 0 folders downloaded, 0 skipped",
+       "listing"},
       // Login (6), into t (4), CWD, PWD, PASV, LIST, TYPE, SIZE, PASV: the server goes at RETR.
       {"the connection lost", false, {}, 17, 0, "Batch Download", "The batch download stopped at /home/t/f1:\n...",
-       {"Error: 500 Control connection closed."}},
+       {"Error: 500 Control connection closed."}, "Batch download stopped: 0 files in 0 folders downloaded, 0 skipped",
+       "lost"},
       // The idle timer ends a RETR that stalls.
       {"the time-out", false, {}, 0, 6000, "Batch Download",
        "The batch download stopped at /home/t/f1:\nThe connection timed out.\n\n"
        "0 file(s) and 0 folder(s) were downloaded.",
-       {}},
+       {}, "Batch download stopped: 0 files in 0 folders downloaded, 0 skipped", "timed-out"},
   };
   OpenMain();
   TScopedMainForm main(form.get());
@@ -445,7 +458,7 @@ TEST_F(ChildBatch, AStoppedRunSaysWhatItDidAndWhereItStopped) {
               })
           .Press("&Yes");
       modal.Window(c.caption)
-          .Do("shot", Shot(c.remove ? "delete" : c.closeAfter ? "lost" : c.retrDelayMs ? "timed-out" : "download"))
+          .Do("shot", Shot(c.shot))
           .Press("OK");
       ASSERT_TRUE(MenuCommand(kBatchMenu, c.remove ? kBatchDeleteItem : kBatchDownloadItem));
       ASSERT_TRUE(modal.Finish(30000));
@@ -461,6 +474,10 @@ TEST_F(ChildBatch, AStoppedRunSaysWhatItDidAndWhereItStopped) {
     EXPECT_EQ(child->Connected(), !lost);
     EXPECT_EQ(LogHas(child, "Connection Timed Out!"), c.retrDelayMs != 0);
     EXPECT_EQ(LogLinesStarting(child, "Error: "), c.errors);
+    EXPECT_EQ(LogLinesStarting(child, "Batch "), std::vector<String>{c.stopLine});
+    // The run's line follows the window's own end: the time-out's, the error.
+    String windowEnd = c.retrDelayMs ? String("Connection Timed Out!") : c.errors.back();
+    EXPECT_GT(child->LogLines->IndexOf(c.stopLine), child->LogLines->IndexOf(windowEnd));
     if (!lost) {
       ASSERT_TRUE(WaitIdle(child));
       // Back where it started, with its listing.
@@ -550,6 +567,231 @@ TEST_F(ChildBatch, ARunThatFindsTheConnectionClosedEndsWithItsStop) {
     EXPECT_EQ(LogLinesStarting(child, "Error: "), std::vector<String>{"Error: " + closed});
     EXPECT_EQ(LogLinesStarting(child, "Batch "), std::vector<String>{c.stopLine});
     if (download) EXPECT_EQ(LocalTree(into), std::vector<String>{"f1"});
+    CloseChildren();
+  }
+}
+
+// Every file and folder of the run is done when the server goes, on the
+// run's way back to where it started (the CWD, PWD or LIST after its
+// work), or just before it (the request after the last removal finds the
+// connection closed). The run ends as completed: its completed line (a
+// delete's went with its last removal), then the window's line of the
+// closed connection, no stop line, and the box that says the run was
+// completed but the folder was not listed again; what it did is on disk
+// and on the server.
+TEST_F(ChildBatch, ARunThatDidAllItsWorkEndsAsCompletedWhenTheConnectionGoesOnItsWayBack) {
+  const String found = "Not connected: the connection was closed", lost = "500 Control connection closed.";
+  const std::vector<String> download = Concat(Concat(Enter("/home/t"), {"TYPE I"}), Concat(Fetch("f1"), Enter("/home/t/sub")));
+  const std::vector<String> upload = {"MKD a", "TYPE I", "PASV", "STOR a/f1"};
+  const std::vector<String> remove =
+      Concat(Concat(Enter("/home/t"), {"DELE f1"}), Concat(Enter("/home/t/sub"), {"CWD /home", "RMD /home/t/sub", "RMD /home/t"}));
+  struct Case {
+    const char* name;
+    int item;  // of the Batch menu
+    // The run's commands up to where the server goes: it closes on the
+    // last one's arrival, or (held) once it has answered the last one.
+    std::vector<String> sent;
+    bool held;
+    const char* completed;
+    String reason, done;
+  } cases[] = {
+      {"download-cwd", kBatchDownloadItem, Concat(download, {"CWD /home/t"}), false,
+       "Completed batch download operation", lost, "1 file(s) and 1 folder(s) were downloaded."},
+      {"download-pwd", kBatchDownloadItem, Concat(download, {"CWD /home/t", "PWD"}), false,
+       "Completed batch download operation", lost, "1 file(s) and 1 folder(s) were downloaded."},
+      {"download-list", kBatchDownloadItem, Concat(download, Enter("/home/t")), false,
+       "Completed batch download operation", lost, "1 file(s) and 1 folder(s) were downloaded."},
+      {"upload-pwd", 0, Concat(upload, {"PWD"}), false, "Completed batch upload operation", lost,
+       "1 file(s) were uploaded."},
+      {"upload-list", 0, Concat(upload, kRelist), false, "Completed batch upload operation", lost,
+       "1 file(s) were uploaded."},
+      {"delete-found-closed", kBatchDeleteItem, remove, true, "Completed batch delete operation", found,
+       "1 file(s) were deleted and 2 folder(s) removed."},
+      {"delete-list", kBatchDeleteItem, Concat(remove, kRelist), false, "Completed batch delete operation", lost,
+       "1 file(s) were deleted and 2 folder(s) removed."},
+  };
+  OpenMain();
+  TScopedMainForm main(form.get());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    String into = MakeTempFolder("wayback");
+    if (c.item == 0) {
+      ForceDirectories(into + "\\a");
+      WriteFileBytes(into + "\\a\\f1", "up");
+    }
+    form->SelectLocalFolder(into);
+    ASSERT_TRUE(WaitUntil([&] { return SameText(form->LocalFolder(), into); }));
+    bool fromT = c.item == kBatchDownloadItem;
+    TFtpScript script;
+    script.Tree.Folders = {"/home", "/home/t", "/home/t/sub"};
+    script.Tree.Files = {{"/home/t/f1", "one"}};
+    // The login's six commands, the download's four into t, then the run's.
+    int before = 6 + (fromT ? 4 : 0) + static_cast<int>(c.sent.size());
+    if (c.held)
+      script.CloseAfterReplies = before;
+    else
+      script.CloseAfter = before - 1;
+    TFormMdi* child = Connect(script);
+    ASSERT_NE(child, nullptr);
+    if (fromT) {
+      child->ChangeDir("t");
+      ASSERT_TRUE(WaitIdle(child));
+      mark_ = server_->Commands().size();
+    }
+    if (c.item != 0) {
+      ASSERT_TRUE(ClickDir(child, fromT ? ".." : "t"));
+    }
+    std::unique_ptr<THeldRequestEnd> held;
+    if (c.held) {
+      held = std::make_unique<THeldRequestEnd>(child, *server_, mark_ + c.sent.size());
+      ASSERT_TRUE(held->Hooked());
+    }
+    const String kind = c.item == 0 ? "upload" : fromT ? "download" : "delete";
+    {
+      TScopedRealDialogs real;
+      TModalDriver modal(20000);
+      modal.Window("Continue?").Press("&Yes");
+      modal.Window("Batch " + UpperCase(kind.substr(0, 1)) + kind.substr(1)).Do("shot", Shot(c.name)).Press("OK");
+      ASSERT_TRUE(MenuCommand(kBatchMenu, c.item));
+      if (held) {
+        ASSERT_TRUE(held->PassOnceClosed());
+      }
+      // Every case is tried, whatever one of them shows.
+      EXPECT_TRUE(modal.Finish(30000));
+      EXPECT_EQ(modal.Seen().size(), 2u);
+      if (modal.Seen().size() == 2) {
+        EXPECT_EQ(modal.Seen()[1].Text(), "The batch " + kind +
+                                              " was completed, but the connection ended before the folder was listed "
+                                              "again:\n" + c.reason + "\n\n" + c.done);
+      }
+    }
+    held.reset();
+    ASSERT_TRUE(WaitUntil([&] { return !child->Busy() && !child->BatchRunning(); }));
+    // The last lines reach the log's memo at its next flush.
+    child->FlushLog();
+    SaveScreenshot(form->Handle(), c.name);
+    EXPECT_EQ(Sent(), c.sent);
+    EXPECT_FALSE(child->Connected());
+    EXPECT_FALSE(child->Transferring);
+    EXPECT_TRUE(LogLinesStarting(child, "Batch ").empty());
+    EXPECT_EQ(LogLinesStarting(child, "Completed "), std::vector<String>{c.completed});
+    EXPECT_EQ(LogLinesStarting(child, "Error: "), std::vector<String>{"Error: " + c.reason});
+    EXPECT_LT(child->LogLines->IndexOf(c.completed), child->LogLines->IndexOf("Error: " + c.reason));
+    auto tree = server_->Tree();
+    if (c.item == 0) {
+      EXPECT_EQ(tree.Files["/home/a/f1"], "up");
+    } else if (fromT) {
+      EXPECT_EQ(LocalTree(into), (std::vector<String>{"f1", "sub\\"}));
+      EXPECT_EQ(ReadFileBytes(into + "\\f1"), "one");
+    } else {
+      EXPECT_EQ(tree.Folders, (std::set<String>{"/", "/home"}));
+      EXPECT_TRUE(tree.Files.empty());
+    }
+    CloseChildren();
+  }
+}
+
+// Cancel while the run waits for the answer to a command that moves no
+// file (there is nothing for the press to stop), and the server goes
+// before it answers: the run stops as the user asked, as the user's abort
+// ("Connection Aborted!", no error), with its stop line and box, whatever
+// the kind.
+TEST_F(ChildBatch, ACancelledRunWhoseCommandFindsTheServerGoneEndsAsTheAbort) {
+  struct Case {
+    const char* name;
+    int item;
+    TFtpHold hold;
+    const char* panel;  // the file line while Cancel is pressed (null: not looked at)
+    const char* last;   // the command held, the last one sent
+    const char* stopLine;
+    const char* text;
+  } cases[] = {
+      {"upload-mkd", 0, {TFtpHold::Reply, "MKD"}, nullptr, "MKD a", "Batch upload cancelled: 0 of 1 files uploaded, 0 skipped",
+       "The batch upload was cancelled.\n\n0 file(s) were uploaded."},
+      // Into t/sub after t's file.
+      {"download-cwd", kBatchDownloadItem, {TFtpHold::Reply, "CWD", 2}, nullptr, "CWD /home/t/sub",
+       "Batch download cancelled: 1 files in 0 folders downloaded, 0 skipped",
+       "The batch download was cancelled.\n\n1 file(s) and 0 folder(s) were downloaded."},
+      {"delete-dele", kBatchDeleteItem, {TFtpHold::Reply, "DELE"}, "Deleting: /home/t/f1", "DELE f1",
+       "Batch delete cancelled: 0 files deleted, 0 directories removed",
+       "The batch delete was cancelled.\n\n0 file(s) were deleted and 0 folder(s) removed."},
+  };
+  OpenMain();
+  TScopedMainForm main(form.get());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    String into = MakeTempFolder("cancelgone");
+    if (c.item == 0) {
+      ForceDirectories(into + "\\a");
+      WriteFileBytes(into + "\\a\\f1", "up");
+    }
+    form->SelectLocalFolder(into);
+    ASSERT_TRUE(WaitUntil([&] { return SameText(form->LocalFolder(), into); }));
+    bool fromT = c.item == kBatchDownloadItem;
+    TFtpScript script;
+    script.Tree.Folders = {"/home", "/home/t", "/home/t/sub"};
+    script.Tree.Files = {{"/home/t/f1", "one"}, {"/home/t/sub/f2", "two"}};
+    TFormMdi* child = Connect(script);
+    ASSERT_NE(child, nullptr);
+    if (fromT) {
+      child->ChangeDir("t");
+      ASSERT_TRUE(WaitIdle(child));
+    }
+    if (c.item != 0) {
+      ASSERT_TRUE(ClickDir(child, fromT ? ".." : "t"));
+    }
+    const int logged = child->LogLines->Count();
+    server_->Hold(c.hold);
+    TScopedRealDialogs real;
+    {
+      TModalDriver ask;
+      ask.Window("Continue?").Press("&Yes");
+      ASSERT_TRUE(MenuCommand(kBatchMenu, c.item));
+      ASSERT_TRUE(ask.Finish());
+    }
+    ASSERT_TRUE(WaitUntil([&] { return server_->Waiting(); }, 20000));
+    if (c.panel) {
+      EXPECT_EQ(child->TransferFile->Caption(), c.panel);
+    }
+    ASSERT_TRUE(ClickButton(child->CancelB));
+    EXPECT_EQ(child->SizeSpeed->Caption(), "Cancelling...");
+    SaveScreenshot(form->Handle(), String(c.name) + "-pressed");
+    const char* caption = c.item == 0 ? "Batch Upload" : fromT ? "Batch Download" : "Batch Delete";
+    {
+      TModalDriver end(20000);
+      end.Window(caption).Do("shot", Shot(c.name)).Press("OK");
+      // The server goes without an answer.
+      server_->CloseConnection();
+      server_->Release();
+      EXPECT_TRUE(end.Finish(30000));
+      EXPECT_EQ(end.Seen().size(), 1u);
+      if (end.Seen().size() == 1) {
+        EXPECT_EQ(end.Seen()[0].Text(), c.text);
+      }
+    }
+    ASSERT_TRUE(WaitUntil([&] { return !child->Busy() && !child->BatchRunning(); }, 20000));
+    child->FlushLog();
+    SaveScreenshot(form->Handle(), c.name);
+    std::vector<String> lines;
+    for (int i = logged; i < child->LogLines->Count(); ++i) lines.push_back(child->LogLines->Get(i));
+    auto count = [&](const String& prefix) {
+      return std::count_if(lines.begin(), lines.end(), [&](const String& l) { return l.rfind(prefix, 0) == 0; });
+    };
+    EXPECT_FALSE(child->Connected());
+    EXPECT_EQ(count("Error: "), 0) << ::testing::PrintToString(lines);
+    EXPECT_EQ(count("Connection Aborted!"), 1) << ::testing::PrintToString(lines);
+    EXPECT_EQ(LogLinesStarting(child, "Batch "), std::vector<String>{c.stopLine});
+    EXPECT_FALSE(child->Transferring);
+    EXPECT_EQ(child->SizeSpeed->Caption(), "");
+    // Nothing was sent after the command held (the server may have
+    // carried out that one before it went).
+    if (c.item != kBatchDeleteItem) {
+      EXPECT_EQ(server_->Tree().Files.size(), 2u);
+    }
+    EXPECT_EQ(server_->Commands().back(), c.last);
+    if (fromT) {
+      EXPECT_EQ(LocalTree(into), std::vector<String>{"f1"});
+    }
     CloseChildren();
   }
 }
