@@ -12,6 +12,7 @@
 #include "bars/Dxbarstore.h"
 #include "bars/customize/Dxbarcustform.h"
 #include "classlib/Registry.h"
+#include "support/Barwatch.h"
 #include "support/Input.h"
 #include "support/Modal.h"
 #include "support/Pixels.h"
@@ -45,39 +46,6 @@ class TTestKeyLayout : public TdxBarLayoutStore {
     r.DeleteKey(kLayoutKey);
   }
   TdxBarLayoutStore* previous_;
-};
-
-// The ticks of the floating bars' quarter-second watch, counted: the bars'
-// system as it is, with the watch's procedure called through a counter (no
-// other timer of the bars takes 250 ms).
-class TWatchTicks : public TdxBarSystem {
- public:
-  TWatchTicks() : previous_(dxBarSetSystem(this)) {
-    // A watch already running starts again through this one.
-    dxBarStopWatchingFloatingBars();
-  }
-  ~TWatchTicks() override {
-    // A watch started through this one goes on with the real procedure.
-    dxBarStopWatchingFloatingBars();
-    dxBarSetSystem(previous_);
-  }
-  TWatchTicks(const TWatchTicks&) = delete;
-  TWatchTicks& operator=(const TWatchTicks&) = delete;
-  UINT_PTR SetTimer(UINT elapse, TIMERPROC proc) override {
-    if (elapse != 250) return TdxBarSystem::SetTimer(elapse, proc);
-    watch_ = proc;
-    return TdxBarSystem::SetTimer(elapse, Tick);
-  }
-  static int Count() { return count_; }
-
- private:
-  static void CALLBACK Tick(HWND wnd, UINT msg, UINT_PTR id, DWORD time) {
-    ++count_;
-    watch_(wnd, msg, id, time);
-  }
-  static inline TIMERPROC watch_ = nullptr;
-  static inline int count_ = 0;
-  TdxBarSystem* previous_;
 };
 
 // The centre of the caption's button with this hit-test code, in screen
@@ -138,21 +106,10 @@ class MainFloatingBar : public ChildTest {
   }
   // Once the step's event has come (done holds: the input handled, the
   // focus moved, the window restored), the bar is on top before the watch
-  // has ticked twice, sooner than a user would see it covered; counted in
-  // the watch's own ticks, whatever the machine's load.
+  // has ticked twice.
   ::testing::AssertionResult StaysOnTop(TdxBar* bar, const std::function<bool()>& done) const {
     if (!WaitUntil(done, 5000)) return ::testing::AssertionFailure() << "the step's event did not come";
-    const int start = TWatchTicks::Count();
-    // The bound only ends the loop should the watch have stopped.
-    const uint64_t deadline = GetTickCount64() + 5000;
-    ::testing::AssertionResult onTop = BarOnTop(bar);
-    while (!onTop && TWatchTicks::Count() - start < 2 && GetTickCount64() < deadline) {
-      MsgWaitForMultipleObjectsEx(0, nullptr, 10, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-      ProcessQueuedMessages();
-      onTop = BarOnTop(bar);
-    }
-    if (!onTop) onTop << " (" << TWatchTicks::Count() - start << " ticks of the watch after the step)";
-    return onTop;
+    return TWatchTicks::WithinTwoTicks([&] { return BarOnTop(bar); });
   }
   // The keyboard focus is in wnd or in a window inside it.
   static std::function<bool()> FocusIn(HWND wnd) {
