@@ -208,6 +208,7 @@ TEST(BarsTimers, AnErrorInATickReachesTheApplicationAfterTheTick) {
          m->SetSelectedItem(h.Control(0));
          m->HintActivate(true, "");
          h.Sys.System.Fire(1000);
+         if (h.Shown()) SaveScreenshot(dxBarHintWindow()->Handle(), "first hint");
          m->SetSelectedItem(nullptr);
          m->HintActivate(true, "");
        }},
@@ -216,6 +217,7 @@ TEST(BarsTimers, AnErrorInATickReachesTheApplicationAfterTheTick) {
          // Started while the bar floats, ticking on once it is hidden.
          h.Bar->SetDockingStyle(dsNone);
          h.Form->Manager->BringFloatingBarsAboveForm();
+         SaveScreenshot(h.Bar->Control()->Handle(), "floating");
          h.Bar->SetVisible(false);
        }},
   };
@@ -235,6 +237,7 @@ TEST(BarsTimers, AnErrorInATickReachesTheApplicationAfterTheTick) {
     EXPECT_EQ(errors.Seen, std::vector<String>({"Exception: The timer could not be stopped"}));
     EXPECT_TRUE(h.Sys.System.Fire(c.Elapse));
     EXPECT_EQ(h.Sys.System.LiveTimers(c.Elapse), 0);
+    if (h.Shown()) SaveScreenshot(dxBarHintWindow()->Handle(), "hint");
   }
 }
 
