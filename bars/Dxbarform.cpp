@@ -26,16 +26,18 @@ void ForFloatingBars(TdxBarManager* m, F f) {
 UINT_PTR gFloatingWatch = 0;
 
 void CALLBACK FloatingWatchProc(HWND, UINT, UINT_PTR, DWORD) {
-  bool shown = false;
-  for (int i = 0; dxBarManagerList && i < dxBarManagerList->Count(); ++i) {
-    TdxBarManager* m = dxBarManagerList->GetBarManager(i);
-    if (!m || m->IsDestroying()) continue;
-    ForFloatingBars(m, [&](TdxBar* bar, TdxBarControl* c) {
-      if (bar->Visible() && IsWindowVisible(c->Handle())) shown = true;
-    });
-    if (m->FloatingBarUnderForm()) m->BringFloatingBarsAboveForm();
-  }
-  if (!shown) dxBarStopWatchingFloatingBars();
+  CallGuarded([] {
+    bool shown = false;
+    for (int i = 0; dxBarManagerList && i < dxBarManagerList->Count(); ++i) {
+      TdxBarManager* m = dxBarManagerList->GetBarManager(i);
+      if (!m || m->IsDestroying()) continue;
+      ForFloatingBars(m, [&](TdxBar* bar, TdxBarControl* c) {
+        if (bar->Visible() && IsWindowVisible(c->Handle())) shown = true;
+      });
+      if (m->FloatingBarUnderForm()) m->BringFloatingBarsAboveForm();
+    }
+    if (!shown) dxBarStopWatchingFloatingBars();
+  });
 }
 
 bool SameProcess(HWND a, HWND b) {

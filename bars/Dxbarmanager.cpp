@@ -86,8 +86,10 @@ void CALLBACK HintTimerProc(HWND, UINT, UINT_PTR, DWORD) {
 }
 
 void CALLBACK QuickHintTimerProc(HWND, UINT, UINT_PTR, DWORD) {
-  StopQuickHintTimer();
-  gQuickHint = false;
+  CallGuarded([] {
+    StopQuickHintTimer();
+    gQuickHint = false;
+  });
 }
 
 void StartHintTimer(TdxBarManager* owner, UINT elapse, THintTimerKind kind) {

@@ -10,6 +10,7 @@ UINT_PTR TFakeBarSystem::SetTimer(UINT elapse, TIMERPROC proc) {
 }
 
 void TFakeBarSystem::KillTimer(UINT_PTR id) {
+  if (!KillTimerError.empty()) throw Exception(KillTimerError);
   for (auto& t : Timers)
     if (t.Id == id) t.Live = false;
 }

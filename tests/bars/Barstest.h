@@ -39,6 +39,9 @@ class TFakeBarSystem : public TdxBarSystem {
   bool Down(int key) const { return KeysDown.count(key) && KeysDown.at(key); }
 
   std::vector<TTimer> Timers;
+  // Not empty: KillTimer raises an Exception with this text and the timer
+  // stays live.
+  String KillTimerError;
   std::map<int, bool> KeysDown;
   TPoint Cursor{-1, -1};
   std::map<int, COLORREF> Colors;  // the real colour for the others

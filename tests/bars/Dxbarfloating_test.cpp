@@ -6,6 +6,7 @@
 #include "bars/Dxbarstore.h"
 #include "bars/customize/Dxbarcustform.h"
 #include "classlib/Registry.h"
+#include "support/Barwatch.h"
 #include "support/Input.h"
 #include "support/Modal.h"
 #include "support/Pixels.h"
@@ -30,12 +31,15 @@ TMenuFrame* NewFrame() {
 }
 
 // The bar's window is above the frame in the stacking order, owned by it,
-// and the screen shows the bar, not the frame's client area under it.
+// not above every program's, and the screen shows the bar, not the frame's
+// client area under it.
 ::testing::AssertionResult OnTopOfTheFrame(TdxBar* bar, TMenuFrame* form) {
   TdxBarControl* c = bar->Control();
   if (!c || !c->HandleAllocated() || !IsWindowVisible(c->Handle()))
     return ::testing::AssertionFailure() << "the bar's window is not shown";
   HWND wnd = c->Handle(), frame = form->Handle();
+  if (GetWindowLongA(wnd, GWL_EXSTYLE) & WS_EX_TOPMOST)
+    return ::testing::AssertionFailure() << "the bar is above every program's windows (topmost)";
   if (GetWindow(wnd, GW_OWNER) != frame)
     return ::testing::AssertionFailure() << "the bar's window is owned by " << DescribeWindow(GetWindow(wnd, GW_OWNER));
   bool above = false;
@@ -51,13 +55,10 @@ TMenuFrame* NewFrame() {
   return ::testing::AssertionSuccess();
 }
 
-// ... once the display's answers to what was done have been taken (the
-// bars come back above a form the display raised within a quarter of a
-// second).
+// ... once what was done has been handled, before the watch has ticked
+// twice.
 ::testing::AssertionResult StaysOnTopOfTheFrame(TdxBar* bar, TMenuFrame* form) {
-  ProcessQueuedMessages();
-  WaitUntil([&] { return bool(OnTopOfTheFrame(bar, form)); }, 2000);
-  return OnTopOfTheFrame(bar, form);
+  return TWatchTicks::WithinTwoTicks([&] { return OnTopOfTheFrame(bar, form); });
 }
 
 // A click with the mouse on the frame's client area, away from the bar.
@@ -71,6 +72,7 @@ TMenuFrame* NewFrame() {
 
 TEST(BarsFloating, ANewToolbarStaysAboveItsFrameAlsoWhenLoadedAgain) {
   TScopedDialogs dialogs;
+  TWatchTicks ticks;
   DeleteLayoutKey();
   ASSERT_TRUE(Warp(POINT{1270, 1010}));
   TMenuFrame* form = NewFrame();

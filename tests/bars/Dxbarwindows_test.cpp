@@ -186,6 +186,61 @@ TEST(BarsHints, TheWindowStaysInsideTheWorkAreaEvenWhenTall) {
   form->Free();
 }
 
+// ---------------------------------------------------------------- errors in the timers' ticks
+
+// An error raised in a tick's work (here the timer's own stop) is handed to
+// the application once the tick has returned, never out of the callback;
+// the next tick does the work.
+TEST(BarsTimers, AnErrorInATickReachesTheApplicationAfterTheTick) {
+  struct TCase {
+    const char* Name;
+    UINT Elapse;
+    void (*Start)(THintCase& h);
+  } cases[] = {
+      {"the hint's delay", 1000,
+       [](THintCase& h) {
+         h.Form->Manager->SetSelectedItem(h.Control(0));
+         h.Form->Manager->HintActivate(true, "");
+       }},
+      {"the quick hints after a hint", 400,
+       [](THintCase& h) {
+         TdxBarManager* m = h.Form->Manager;
+         m->SetSelectedItem(h.Control(0));
+         m->HintActivate(true, "");
+         h.Sys.System.Fire(1000);
+         if (h.Shown()) SaveScreenshot(dxBarHintWindow()->Handle(), "first hint");
+         m->SetSelectedItem(nullptr);
+         m->HintActivate(true, "");
+       }},
+      {"the floating bars' watch", 250,
+       [](THintCase& h) {
+         // Started while the bar floats, ticking on once it is hidden.
+         h.Bar->SetDockingStyle(dsNone);
+         h.Form->Manager->BringFloatingBarsAboveForm();
+         SaveScreenshot(h.Bar->Control()->Handle(), "floating");
+         h.Bar->SetVisible(false);
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    // A watch of an earlier test's bars ends here, on the real system.
+    dxBarStopWatchingFloatingBars();
+    THintCase h;
+    c.Start(h);
+    ASSERT_EQ(h.Sys.System.LiveTimers(c.Elapse), 1);
+    TExceptionRecorder errors;
+    h.Sys.System.KillTimerError = "The timer could not be stopped";
+    EXPECT_NO_THROW(h.Sys.System.Fire(c.Elapse));
+    EXPECT_TRUE(errors.Seen.empty());
+    h.Sys.System.KillTimerError.clear();
+    ProcessQueuedMessages();
+    EXPECT_EQ(errors.Seen, std::vector<String>({"Exception: The timer could not be stopped"}));
+    EXPECT_TRUE(h.Sys.System.Fire(c.Elapse));
+    EXPECT_EQ(h.Sys.System.LiveTimers(c.Elapse), 0);
+    if (h.Shown()) SaveScreenshot(dxBarHintWindow()->Handle(), "hint");
+  }
+}
+
 // ---------------------------------------------------------------- floating bars and the form's activation
 
 TEST(BarsFloating, AFloatingBarShowsAtOnceOnlyWhileItsFormIsActive) {

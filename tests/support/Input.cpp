@@ -204,9 +204,7 @@ void KeepClicksApart(POINT p, TMouseButton button) {
 
 void RememberClick(POINT p, TMouseButton button) { gLastClick = {p, GetTickCount(), button}; }
 
-TResult ClickAt(HWND wnd, POINT client, TMouseButton button, int clicks) {
-  if (TResult r = BringToFront(wnd); !r) return r;
-  POINT p = ClientPoint(wnd, client.x, client.y);
+TResult ClickAtScreen(POINT p, TMouseButton button, int clicks) {
   KeepClicksApart(p, button);
   TResult r = RunSequence([&] {
     if (TResult m = MoveAndSettle(p); !m) return m;
@@ -219,6 +217,11 @@ TResult ClickAt(HWND wnd, POINT client, TMouseButton button, int clicks) {
   });
   RememberClick(p, button);
   return r;
+}
+
+TResult ClickAt(HWND wnd, POINT client, TMouseButton button, int clicks) {
+  if (TResult r = BringToFront(wnd); !r) return r;
+  return ClickAtScreen(ClientPoint(wnd, client.x, client.y), button, clicks);
 }
 
 POINT ClientCentre(HWND wnd) {
@@ -291,6 +294,7 @@ POINT CentreOf(HWND wnd) {
   return ClickAt(wnd, client, button, 1);
 }
 ::testing::AssertionResult Click(HWND wnd, TMouseButton button) { return ClickAt(wnd, ClientCentre(wnd), button, 1); }
+::testing::AssertionResult ClickOnScreen(POINT screen, TMouseButton button) { return ClickAtScreen(screen, button, 1); }
 ::testing::AssertionResult RightClick(HWND wnd, POINT client) { return ClickAt(wnd, client, mbRight, 1); }
 ::testing::AssertionResult RightClick(HWND wnd) { return ClickAt(wnd, ClientCentre(wnd), mbRight, 1); }
 ::testing::AssertionResult DoubleClick(HWND wnd, POINT client) { return ClickAt(wnd, client, mbLeft, 2); }

@@ -40,6 +40,10 @@ POINT CentreOf(HWND wnd);
 // two clicks stay two clicks.
 ::testing::AssertionResult Click(HWND wnd, POINT client, TMouseButton button = mbLeft);
 ::testing::AssertionResult Click(HWND wnd, TMouseButton button = mbLeft);
+// A click at a screen point with no window brought to the front first: a
+// minimised window's caption buttons, a window that floats above the one in
+// front.
+::testing::AssertionResult ClickOnScreen(POINT screen, TMouseButton button = mbLeft);
 ::testing::AssertionResult RightClick(HWND wnd, POINT client);
 ::testing::AssertionResult RightClick(HWND wnd);
 ::testing::AssertionResult DoubleClick(HWND wnd, POINT client);

@@ -11,12 +11,18 @@
 
 namespace {
 int gHookMouse = 0, gHookKeys = 0;
+// The modifier keys pressed, as the thread's keyboard hook sees them.
+std::vector<WPARAM> gModifiersDown;
 LRESULT CALLBACK MouseHook(int code, WPARAM w, LPARAM l) {
   if (code == HC_ACTION) ++gHookMouse;
   return CallNextHookEx(nullptr, code, w, l);
 }
 LRESULT CALLBACK KeyHook(int code, WPARAM w, LPARAM l) {
-  if (code == HC_ACTION) ++gHookKeys;
+  if (code == HC_ACTION) {
+    ++gHookKeys;
+    bool down = (l & 0x80000000) == 0;
+    if (down && (w == VK_SHIFT || w == VK_CONTROL || w == VK_MENU)) gModifiersDown.push_back(w);
+  }
   return CallNextHookEx(nullptr, code, w, l);
 }
 
@@ -66,8 +72,11 @@ TEST(Input, TypingLandsInTheEditAndAClickReachesItsButton) {
   EXPECT_EQ(GetFocus(), edit);
   // Capitals and symbols need Shift; e-acute has no key here (Unicode).
   const String text = "Hello, World! (1+1=2) ~_\"x\" \xE9";
+  gModifiersDown.clear();
   ASSERT_TRUE(TypeText(text));
   EXPECT_EQ(WindowText(edit), text);
+  // At least H and W go through Shift.
+  EXPECT_GE(std::count(gModifiersDown.begin(), gModifiersDown.end(), WPARAM(VK_SHIFT)), 2);
   ASSERT_TRUE(Click(two));
   ASSERT_TRUE(Click(two));
   EXPECT_EQ(clicked[0], 0);
@@ -75,8 +84,10 @@ TEST(Input, TypingLandsInTheEditAndAClickReachesItsButton) {
   ASSERT_TRUE(TypeInto(edit, "!"));
   EXPECT_EQ(WindowText(edit), text + "!");
   // The same text with no modifier pressed.
+  gModifiersDown.clear();
   ASSERT_TRUE(TypeTextWithoutModifiers(text));
   EXPECT_EQ(WindowText(edit), text + "!" + text);
+  EXPECT_EQ(gModifiersDown, std::vector<WPARAM>());
   // Real input passes the thread's hooks (posted messages would not).
   EXPECT_GT(gHookMouse, 0);
   EXPECT_GT(gHookKeys, 0);

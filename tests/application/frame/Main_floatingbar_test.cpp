@@ -1,14 +1,18 @@
 // A toolbar made in the Customize window floats above the main window
 // whatever is clicked in its panes and in a connection window, when the
+// window is minimised and restored with its caption's buttons, when the
 // connection window closes, and after the layout is loaded again into a
 // new main window, all by real input against a scripted server.
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "../connections/Childtest.h"
 #include "bars/Dxbarcontrols.h"
 #include "bars/Dxbarstore.h"
 #include "bars/customize/Dxbarcustform.h"
 #include "classlib/Registry.h"
+#include "support/Barwatch.h"
 #include "support/Input.h"
 #include "support/Modal.h"
 #include "support/Pixels.h"
@@ -44,16 +48,40 @@ class TTestKeyLayout : public TdxBarLayoutStore {
   TdxBarLayoutStore* previous_;
 };
 
+// The centre of the caption's button with this hit-test code, in screen
+// coordinates, as the window lays its caption out (also a minimised one):
+// on the middle row of the caption, found down the window's middle.
+POINT CaptionButton(HWND wnd, LRESULT hit) {
+  RECT r{};
+  GetWindowRect(wnd, &r);
+  auto test = [wnd](LONG x, LONG y) { return SendMessageA(wnd, WM_NCHITTEST, 0, MAKELPARAM(x, y)); };
+  const LONG middle = (r.left + r.right) / 2;
+  LONG top = r.top;
+  while (top < r.bottom && test(middle, top) != HTCAPTION) ++top;
+  LONG bottom = top;
+  while (bottom < r.bottom && test(middle, bottom) == HTCAPTION) ++bottom;
+  const LONG y = (top + bottom) / 2;
+  LONG left = r.left;
+  while (left < r.right && test(left, y) != hit) ++left;
+  LONG right = left;
+  while (right < r.right && test(right, y) == hit) ++right;
+  if (left == r.right) return POINT{-1, -1};
+  return POINT{(left + right) / 2, y};
+}
+
 class MainFloatingBar : public ChildTest {
  protected:
-  // The bar's window is above the main window in the platform's order, and
-  // the screen shows the bar where it is: its caption strip in the active
-  // caption's colour, its client area in the face colour.
+  // The bar's window is above the main window in the platform's order, not
+  // above every program's, and the screen shows the bar where it is: its
+  // caption strip in the active caption's colour, its client area in the
+  // face colour.
   ::testing::AssertionResult BarOnTop(TdxBar* bar) const {
     TdxBarControl* c = bar->Control();
     if (!c || !c->HandleAllocated() || !IsWindowVisible(c->Handle()))
       return ::testing::AssertionFailure() << "the bar's window is not shown";
     HWND wnd = c->Handle(), frame = form->Handle();
+    if (GetWindowLongA(wnd, GWL_EXSTYLE) & WS_EX_TOPMOST)
+      return ::testing::AssertionFailure() << "the bar is above every program's windows (topmost)";
     bool above = false;
     for (HWND w = GetWindow(frame, GW_HWNDPREV); w && !above; w = GetWindow(w, GW_HWNDPREV)) above = w == wnd;
     if (!above)
@@ -76,13 +104,16 @@ class MainFloatingBar : public ChildTest {
                                            << body.Width() * body.Height() << " pixels)";
     return ::testing::AssertionSuccess();
   }
-  // The bar stays on top once the input and the display's answers to it
-  // have been taken.
-  ::testing::AssertionResult StaysOnTop(TdxBar* bar) const {
-    WaitInputProcessed();
-    ProcessQueuedMessages();
-    if (WaitUntil([&] { return bool(BarOnTop(bar)); }, 3000)) return BarOnTop(bar);
-    return BarOnTop(bar);
+  // Once the step's event has come (done holds: the input handled, the
+  // focus moved, the window restored), the bar is on top before the watch
+  // has ticked twice.
+  ::testing::AssertionResult StaysOnTop(TdxBar* bar, const std::function<bool()>& done) const {
+    if (!WaitUntil(done, 5000)) return ::testing::AssertionFailure() << "the step's event did not come";
+    return TWatchTicks::WithinTwoTicks([&] { return BarOnTop(bar); });
+  }
+  // The keyboard focus is in wnd or in a window inside it.
+  static std::function<bool()> FocusIn(HWND wnd) {
+    return [wnd] { return GetFocus() == wnd || IsChild(wnd, GetFocus()); };
   }
   // A click at a point of a window that the bar does not cover.
   ::testing::AssertionResult ClickBeside(TdxBar* bar, HWND wnd, POINT client) const {
@@ -99,6 +130,7 @@ class MainFloatingBar : public ChildTest {
 
 TEST_F(MainFloatingBar, ANewToolbarStaysAboveTheMainWindowWhateverIsClickedAndAfterARestart) {
   TTestKeyLayout layout;
+  TWatchTicks ticks;
   ForceDirectories(local + "\\folder");
   WriteFileBytes(local + "\\a.txt", "a");
   TFtpScript script;
@@ -144,10 +176,8 @@ TEST_F(MainFloatingBar, ANewToolbarStaysAboveTheMainWindowWhateverIsClickedAndAf
     ASSERT_TRUE(WaitUntil([&] { return bar->ItemLinks()->Count() == 1; }));
     ASSERT_TRUE(KeyChord({VK_ESCAPE}));
     ASSERT_TRUE(WaitUntil([&] { return dxBarCustomizingForm() == nullptr; }));
-    ASSERT_TRUE(WaitForeground(form->Handle()));
-    EXPECT_TRUE(StaysOnTop(bar)) << "after the Customize window closed";
-    // Above its own window only, not above every program's.
-    EXPECT_FALSE(GetWindowLongA(bar->Control()->Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST);
+    EXPECT_TRUE(StaysOnTop(bar, [&] { return GetForegroundWindow() == form->Handle(); }))
+        << "after the Customize window closed";
     SaveDesktopScreenshot("customized");
 
     // A click in each pane; the work area is covered by the maximised
@@ -168,34 +198,33 @@ TEST_F(MainFloatingBar, ANewToolbarStaysAboveTheMainWindowWhateverIsClickedAndAf
     };
     for (const TStep& step : steps) {
       ASSERT_TRUE(ClickBeside(bar, step.Wnd, step.Client)) << step.Name;
-      EXPECT_TRUE(StaysOnTop(bar)) << "after a click in the " << step.Name;
+      EXPECT_TRUE(StaysOnTop(bar, FocusIn(step.Wnd))) << "after a click in the " << step.Name;
       SaveDesktopScreenshot(step.Name);
     }
     // Keys that move the focus inside the window do the same.
     ASSERT_TRUE(KeyChord({VK_ESCAPE}));
+    HWND focused = GetFocus();
     ASSERT_TRUE(KeyChord({VK_TAB}));
-    EXPECT_TRUE(StaysOnTop(bar)) << "after Tab";
+    EXPECT_TRUE(StaysOnTop(bar, [&] { return GetFocus() != focused; })) << "after Tab";
 
-    // Minimised with the caption's button and restored: the floating bars
-    // hide and show with the window.
-    RECT caption{};
-    GetWindowRect(form->Handle(), &caption);
-    ASSERT_TRUE(MoveTo(POINT{caption.right - 46, caption.top + 12}));
-    ASSERT_TRUE(Click(form->Handle(), [&] {
-      POINT p{caption.right - 46, caption.top + 12};
-      ScreenToClient(form->Handle(), &p);
-      return p;
-    }()));
+    // Minimised with the caption's button, and restored with the restore
+    // button of the small caption the minimised window shows at the foot of
+    // the desktop: the floating bars hide and show with the window.
+    POINT minimize = CaptionButton(form->Handle(), HTMINBUTTON);
+    ASSERT_TRUE(ClickOnScreen(minimize));
     ASSERT_TRUE(WaitUntil([&] { return IsIconic(form->Handle()) != 0; }));
     ASSERT_FALSE(IsWindowVisible(bar->Control()->Handle()));
-    ASSERT_TRUE(BringToFront(form->Handle()));
-    EXPECT_TRUE(StaysOnTop(bar)) << "after the window was minimised and restored";
+    SaveDesktopScreenshot("minimised");
+    POINT restore = CaptionButton(form->Handle(), HTMINBUTTON);
+    ASSERT_GE(restore.y, 900) << "the minimised window's caption is not at the foot of the desktop";
+    ASSERT_TRUE(ClickOnScreen(restore));
+    EXPECT_TRUE(StaysOnTop(bar, [&] { return !IsIconic(form->Handle()) && GetForegroundWindow() == form->Handle(); }))
+        << "after the window was minimised and restored";
     SaveDesktopScreenshot("restored");
 
     // The connection window closed with its own button.
     ASSERT_TRUE(ClickBeside(bar, child->CloseB->Handle(), POINT{8, 8}));
-    ASSERT_TRUE(WaitUntil([&] { return form->MDIChildCount() == 0; }));
-    EXPECT_TRUE(StaysOnTop(bar)) << "after the connection window closed";
+    EXPECT_TRUE(StaysOnTop(bar, [&] { return form->MDIChildCount() == 0; })) << "after the connection window closed";
     SaveDesktopScreenshot("closed");
   }
 
@@ -203,14 +232,15 @@ TEST_F(MainFloatingBar, ANewToolbarStaysAboveTheMainWindowWhateverIsClickedAndAf
   form.reset();
   ProcessQueuedMessages();
   OpenMain();
-  ASSERT_TRUE(WaitForeground(form->Handle()));
   TdxBar* bar = form->Bar1->BarByCaption("Custom 1");
   ASSERT_TRUE(bar && bar->Visible());
   ASSERT_EQ(bar->ItemLinks()->Count(), 1);
-  EXPECT_TRUE(StaysOnTop(bar)) << "at the start";
+  EXPECT_TRUE(StaysOnTop(bar, [&] { return GetForegroundWindow() == form->Handle(); })) << "at the start";
   ASSERT_TRUE(ClickBeside(bar, form->LocTree->Handle(), POINT{40, 12}));
-  EXPECT_TRUE(StaysOnTop(bar)) << "after the first click in the tree";
+  EXPECT_TRUE(StaysOnTop(bar, FocusIn(form->LocTree->Handle()))) << "after the first click in the tree";
   SaveDesktopScreenshot("restarted");
+  // The checks went by the watch's ticks.
+  EXPECT_GT(TWatchTicks::Count(), 0);
   // Not saved for the next test.
   bar->SetVisible(false);
 }
