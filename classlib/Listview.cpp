@@ -1468,6 +1468,57 @@ void TCustomListView::CNNotify(TMessage& msg) {
   }
 }
 
+// A paint of many rows under Wine holds the thread for a while: each row
+// is a message to the parent through every thread hook, and its icon and
+// text are drawn; on a busy machine a row can take a millisecond. A virtual
+// window's paint that the pump dispatches paints a large part in bands
+// from the top, and leaves the rest for a paint after the messages that
+// came meanwhile: the part below a band is taken from the paint and asked
+// for again. The band is at most a quarter of the window; it halves while
+// a band takes longer than kBandMs and doubles again while one takes far
+// less. A paint sent to the window (UpdateWindow) paints all.
+void TCustomListView::PaintBand(TMessage& msg) {
+  constexpr uint64_t kBandMs = 25;
+  const MSG* pumped = PumpedMessage();
+  RECT client{};
+  if (!virtualWindow_ || msg.WParam || !pumped || pumped->message != WM_PAINT || pumped->hwnd != handle_ ||
+      !GetClientRect(handle_, &client)) {
+    TWinControl::Dispatch(msg);
+    return;
+  }
+  int most = std::max(static_cast<int>(client.bottom - client.top) / 4, 16);
+  for (;;) {
+    RECT update{};
+    GetUpdateRect(handle_, &update, FALSE);
+    int band = paintBand_ > 0 ? std::clamp(paintBand_, 16, most) : most;
+    // A rest of less than half a band goes with it.
+    if (update.bottom - update.top <= band + band / 2) {
+      TWinControl::Dispatch(msg);
+      return;
+    }
+    HRGN below = CreateRectRgn(update.left, update.top + band, update.right, update.bottom);
+    HRGN rest = CreateRectRgn(0, 0, 0, 0);
+    GetUpdateRgn(handle_, rest, FALSE);
+    CombineRgn(rest, rest, below, RGN_AND);
+    DeleteObject(below);
+    ValidateRgn(handle_, rest);
+    uint64_t start = GetTickCount64();
+    {
+      TFinally later([this, rest] {
+        if (HandleAllocated()) InvalidateRgn(handle_, rest, TRUE);
+        DeleteObject(rest);
+      });
+      TWinControl::Dispatch(msg);
+    }
+    uint64_t took = GetTickCount64() - start;
+    if (took > kBandMs)
+      paintBand_ = std::max(band / 2, 16);
+    else if (took < kBandMs / 3)
+      paintBand_ = std::min(band * 2, most);
+    if (!HandleAllocated() || HIWORD(GetQueueStatus(QS_INPUT | QS_POSTMESSAGE | QS_SENDMESSAGE))) return;
+  }
+}
+
 // The window reports a drag from the moves it receives. One that returns
 // from a press without capturing the mouse (Wine's) sees no move over its
 // header or another window, and a drag whose first move lands there never
@@ -1532,6 +1583,9 @@ void TCustomListView::DispatchListMessage(TMessage& msg) {
     case WM_SIZE:
       TWinControl::Dispatch(msg);
       UpdateAutoSizeColumns();
+      return;
+    case WM_PAINT:
+      PaintBand(msg);
       return;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:

@@ -700,3 +700,55 @@ TEST_F(TListFixture, AVirtualWindowTakesEachViewAskingForAFewRows) {
   }
   list->OnSelectItem = nullptr;
 }
+
+// A virtual window paints a large part in bands, the messages that wait
+// handled between them, until all is painted; one paint paints all while
+// nothing waits, and so does a paint the caller waits for (UpdateWindow).
+TEST_F(TListFixture, AVirtualWindowPaintsALargePartInBands) {
+  AddColumns({"Name", "Size"}, 150);
+  list->Items()->BeginUpdate();
+  for (int i = 0; i < 500; ++i) {
+    TListItem* it = list->Items()->Add();
+    it->SetCaption(Format("row %03d", i));
+    it->SubItems()->Add(IntToStr(i));
+  }
+  list->Items()->EndUpdate();
+  list->SetVirtualWindow(true);
+  ShowForm();
+  HWND h = list->Handle();
+  auto updateHeight = [&] {
+    RECT r{};
+    return GetUpdateRect(h, &r, FALSE) ? static_cast<int>(r.bottom - r.top) : 0;
+  };
+  RECT client{};
+  GetClientRect(h, &client);
+  ASSERT_TRUE(WaitFor([&] { return updateHeight() == 0; }));
+  TPumpFilter paints;
+  paints.OnlyWindow = h;
+  paints.First = paints.Last = WM_PAINT;
+  bool quit = false;
+  // A message waits: the first paint leaves the rest.
+  InvalidateRect(h, nullptr, TRUE);
+  PostMessageA(form->Handle(), WM_NULL, 0, 0);
+  ASSERT_TRUE(DispatchOneMessage(quit, paints));
+  int left = updateHeight();
+  EXPECT_GT(left, 0);
+  EXPECT_LT(left, client.bottom - client.top);
+  ASSERT_TRUE(WaitFor([&] { return updateHeight() == 0; }));
+  // Nothing waits: one paint.
+  ProcessQueuedMessages();
+  InvalidateRect(h, nullptr, TRUE);
+  ASSERT_TRUE(DispatchOneMessage(quit, paints));
+  EXPECT_EQ(updateHeight(), 0);
+  // The last rows shown are drawn: text (not the background) in the
+  // bottom band.
+  TDibSurface s = CaptureClient(h);
+  int drawn = 0;
+  for (int y = s.Height() * 7 / 8; y < s.Height(); ++y)
+    for (int x = 0; x < s.Width() / 2; ++x) drawn += s.Pixel(x, y) != s.Pixel(s.Width() - 3, s.Height() - 3);
+  EXPECT_GT(drawn, 20);
+  InvalidateRect(h, nullptr, TRUE);
+  UpdateWindow(h);
+  EXPECT_EQ(updateHeight(), 0);
+  SaveScreenshot(form->Handle());
+}
