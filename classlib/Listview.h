@@ -404,6 +404,7 @@ class TCustomListView : public TWinControl {
   // Tells of every difference between the window's selection and what was
   // told: the window need not tell of each item it selects.
   void TellWindowSelection();
+  // A virtual window's large paint, in bands while other messages wait.
   void PaintBand(TMessage& msg);
   int paintBand_ = 0;  // pixels; 0: not yet known
   void HoldPressOnItem(LPARAM at);
