@@ -1,8 +1,9 @@
 // The connection window under load, in process with the main window: open
 // in another folder, it changes into a folder of many entries (CWD, PWD,
 // LIST, parse, both lists filled), lists it again (the previous rows
-// cleared first), downloads a large file, and (given BATCHDIR) makes a
-// batch download of a folder tree.
+// cleared first), shows the lists in each view the View menu offers (and
+// again without the bars' hooks, as a trial), downloads a large file, and
+// (given BATCHDIR) makes a batch download of a folder tree.
 // Meanwhile a thread posts a message to the main window every 10 ms; the
 // worst delay between posting and handling tells whether the program kept
 // answering.
@@ -12,8 +13,9 @@
 // batch download goes into LOCALDIR\batch). The bars, the layout
 // store and the frame's seams are started as the program's start does.
 // Prints "RESULT step seconds worst-delay-ms items-or-bytes" for each of
-// list, relist, download and batch (files written), or "FAILED text"; bench/childcompare.sh runs
-// it beside curl.
+// list, relist, the views (view-icon, view-smallicon, view-list, view-report,
+// the same with -nohooks; the file list's rows), download and batch (files
+// written), or "FAILED text"; bench/childcompare.sh runs it beside curl.
 #include <windows.h>
 
 #include <algorithm>
@@ -136,6 +138,77 @@ bool Measure(HWND main, const char* name, int64_t& amount, const std::function<b
   return true;
 }
 
+// ---------------------------------------------------------------- views
+
+// The requests the file list sends its parent for the texts and images of
+// its rows (LVN_GETDISPINFO), counted with the time their answers took.
+WNDPROC gParentProc = nullptr;
+HWND gCountedList = nullptr;
+int64_t gRequests = 0;
+double gRequestSeconds = 0;
+
+LRESULT CALLBACK CountingParentProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
+  auto* nm = reinterpret_cast<NMHDR*>(lp);
+  if (msg == WM_NOTIFY && nm->hwndFrom == gCountedList &&
+      (nm->code == LVN_GETDISPINFOA || nm->code == LVN_GETDISPINFOW)) {
+    ++gRequests;
+    double t0 = Now();
+    LRESULT r = CallWindowProcA(gParentProc, wnd, msg, wp, lp);
+    gRequestSeconds += Now() - t0;
+    return r;
+  }
+  return CallWindowProcA(gParentProc, wnd, msg, wp, lp);
+}
+
+bool Painted(TCustomListView* list) {
+  return list->HandleAllocated() && !GetUpdateRect(list->Handle(), nullptr, FALSE);
+}
+
+// Each view of the remote lists chosen as the View menu chooses it (the
+// main window's action), from the details the window opened with and back:
+// the time until both lists show the new view, painted, and the main
+// window's worst delay. With hooks false, a trial: the same with the bars'
+// thread hooks removed.
+bool MeasureViews(TFormMain* form, TFormMdi* child, HWND main, bool hooks) {
+  struct TStep {
+    const char* Name;
+    TAction* Action;
+    TViewStyle Style;
+  } steps[] = {{"view-icon", form->ActionLgIconView, vsIcon},
+               {"view-smallicon", form->ActionSmIconView, vsSmallIcon},
+               {"view-list", form->ActionListView, vsList},
+               {"view-report", form->ActionDetailView, vsReport}};
+  HWND parent = GetParent(child->RemoteFiles->Handle());
+  gCountedList = child->RemoteFiles->Handle();
+  gParentProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(parent, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CountingParentProc)));
+  if (!hooks) dxBarRemoveHooks();
+  bool ok = true;
+  for (const TStep& step : steps) {
+    int64_t amount = 0;
+    double action = 0;
+    String name = String(step.Name) + (hooks ? "" : "-nohooks");
+    gRequests = 0;
+    gRequestSeconds = 0;
+    ok = ok && Measure(main, name.c_str(), amount, [&] {
+      double t0 = Now();
+      step.Action->Execute();
+      action = Now() - t0;
+      return true;
+    }, [&] {
+      return child->RemoteFiles->ViewStyle() == step.Style && child->RemoteDirs->ViewStyle() == step.Style &&
+             Painted(child->RemoteFiles) && Painted(child->RemoteDirs);
+    }, [&] { return static_cast<int64_t>(child->RemoteFiles->Items()->Count()); });
+    if (ok)
+      std::printf("  %s: the action %.3f s; %lld requests for rows, %.3f s in their answers\n", name.c_str(), action,
+                  static_cast<long long>(gRequests), gRequestSeconds);
+  }
+  if (!hooks) dxBarInstallHooks();
+  SetWindowLongPtrA(parent, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(gParentProc));
+  std::fflush(stdout);
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -210,6 +283,12 @@ int main(int argc, char** argv) {
       for (int i = std::max(0, child->LogLines->Count() - 15); i < child->LogLines->Count(); ++i)
         std::printf("log: %s\n", child->LogLines->Get(i).c_str());
     std::printf("FAILED listing: %lld items\n", static_cast<long long>(amount));
+    rc = 1;
+  }
+  // The views of the lists that hold the folder; then again without the
+  // bars' hooks, as a trial.
+  if (rc == 0 && !(MeasureViews(form, child, main, true) && MeasureViews(form, child, main, false))) {
+    std::printf("FAILED views\n");
     rc = 1;
   }
   form->CloseAllChildren();

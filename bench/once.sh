@@ -79,6 +79,10 @@ child)
   run child_bench "${login[@]}" "/$remote/list" "/$remote/big" big.bin "$(win "$local")" 1000 "/$remote/tree"
   expect "^RESULT list [0-9.]+ [0-9.]+ 1000 "
   expect "^RESULT relist [0-9.]+ [0-9.]+ 1000 "
+  for view in icon smallicon list report; do
+    expect "^RESULT view-$view [0-9.]+ [0-9.]+ 1000 "
+    expect "^RESULT view-$view-nohooks [0-9.]+ [0-9.]+ 1000 "
+  done
   expect "^RESULT download [0-9.]+ [0-9.]+ 1048576 "
   expect "^RESULT batch [0-9.]+ [0-9.]+ 20 "
   diff -r "$dir/tree" "$local/batch"

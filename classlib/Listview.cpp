@@ -609,7 +609,10 @@ void TCustomListView::CreateWnd() {
   for (TListItem* it : items_->items_) it->selectionTold_ = (it->state_ & LVIS_SELECTED) != 0;
   if (virtualWindow_) {
     SendMessageA(handle_, LVM_SETCALLBACKMASK, kCallbackStates, 0);
-    SendMessageA(handle_, LVM_SETITEMCOUNT, count, LVSICF_NOSCROLL);
+    if (viewStyle_ == vsReport)
+      SendMessageA(handle_, LVM_SETITEMCOUNT, count, LVSICF_NOSCROLL);
+    else
+      LayOutRows(GetWindowLongPtrA(handle_, GWL_STYLE));
     countPending_ = false;
     for (TListItem* it : items_->items_)
       if (UINT state = it->state_ & kWindowStates) {
@@ -703,13 +706,40 @@ void TCustomListView::SetViewStyle(TViewStyle value) {
   if (!HandleAllocated() || IsLoading()) return;
   static const DWORD views[] = {LVS_ICON, LVS_SMALLICON, LVS_LIST, LVS_REPORT};
   LONG_PTR style = GetWindowLongPtrA(handle_, GWL_STYLE);
-  SetWindowLongPtrA(handle_, GWL_STYLE, (style & ~static_cast<LONG_PTR>(LVS_TYPEMASK)) | views[value]);
-  if (value == vsReport) {
-    for (TListColumn* c : columns_->items_)
-      if (c->width_ >= 0) SendMessageA(handle_, LVM_SETCOLUMNWIDTH, c->Index(), MAKELPARAM(c->width_, 0));
-    UpdateAutoSizeColumns();
+  style = (style & ~static_cast<LONG_PTR>(LVS_TYPEMASK)) | views[value];
+  // Drawn once the view is whole: Wine's list view invalidates each row it
+  // places, and each column it sizes moves what the window shows.
+  bool hold = value != vsReport;
+  if (hold) HoldRedraw();
+  {
+    TFinally release([this, hold] { if (hold) ReleaseRedraw(); });
+    if (virtualWindow_) {
+      SyncWindowCount();
+      LayOutRows(style);
+    } else {
+      SetWindowLongPtrA(handle_, GWL_STYLE, style);
+    }
+    if (value == vsReport) {
+      for (TListColumn* c : columns_->items_)
+        if (c->width_ >= 0 && c->Width() != c->width_)
+          SendMessageA(handle_, LVM_SETCOLUMNWIDTH, c->Index(), MAKELPARAM(c->width_, 0));
+      UpdateAutoSizeColumns();
+    }
   }
   Invalidate();
+}
+
+void TCustomListView::HoldRedraw() {
+  if (redrawHolds_++ > 0 || !HandleAllocated()) return;
+  // A window within an items update draws nothing already (but a virtual one).
+  redrawHeld_ = virtualWindow_ || !items_->Updating();
+  if (redrawHeld_) Perform(WM_SETREDRAW, FALSE, 0);
+}
+
+void TCustomListView::ReleaseRedraw() {
+  if (--redrawHolds_ > 0 || !redrawHeld_) return;
+  redrawHeld_ = false;
+  if (HandleAllocated()) Perform(WM_SETREDRAW, TRUE, 0);
 }
 
 void TCustomListView::SetMultiSelect(bool value) {
@@ -770,8 +800,162 @@ void TCustomListView::SetVirtualWindow(bool value) {
 
 void TCustomListView::SetWindowCount() {
   countPending_ = false;
-  if (HandleAllocated() && virtualWindow_)
+  if (!HandleAllocated() || !virtualWindow_) return;
+  if (viewStyle_ == vsReport)
     SendMessageA(handle_, LVM_SETITEMCOUNT, items_->Count(), LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
+  else
+    LayOutRows(GetWindowLongPtrA(handle_, GWL_STYLE));
+}
+
+// Wine's list view lays out a virtual window's rows one by one: for the
+// list and small icon views it measures every row's label (each an
+// LVN_GETDISPINFO, a message through every thread hook), for the icon views
+// it places every row and invalidates each place (a round trip to the
+// display server each), and a window's first paint with rows measures and
+// places them all again. The rows a count adds it places nowhere: they
+// would stand at the first place, and a paint would draw them all. So the
+// window takes its view (style) or its count with its drawing off and one
+// row in it, the row of the widest label standing in for all; then it
+// takes its rows back, and the icon views place them in one go.
+void TCustomListView::LayOutRows(LONG_PTR style) {
+  int count = items_->Count();
+  DWORD view = static_cast<DWORD>(style) & LVS_TYPEMASK;
+  bool measured = view == LVS_LIST || view == LVS_SMALLICON;
+  TFlagScope quiet(suppressEvents_);
+  bool hold = view != LVS_REPORT;
+  if (hold) HoldRedraw();
+  TFinally redraw([this, hold] {
+    if (hold) ReleaseRedraw();
+  });
+  // The states the window keeps go with the rows it loses for a while.
+  std::vector<TWindowState> states;
+  bool allSelected = false;
+  int mark = -1;
+  // A count changed under the caption editor keeps it open: the rows are
+  // only placed.
+  bool sameView = GetWindowLongPtrA(handle_, GWL_STYLE) == style;
+  bool standIn = count > 1 && view != LVS_REPORT && !(sameView && IsEditing());
+  if (standIn) {
+    allSelected = multiSelect_ && SelCount() == count;
+    if (allSelected) {
+      int f = static_cast<int>(Perform(LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+      if (TListItem* it = ItemOfIndex(f)) states.push_back({it, LVIS_FOCUSED});
+    } else {
+      states = WindowStates();
+    }
+    mark = static_cast<int>(Perform(LVM_GETSELECTIONMARK, 0, 0));
+    standIn_ = WidestLabel();
+    Perform(LVM_SETITEMCOUNT, 1, LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
+  }
+  {
+    TFinally standInGone([this] { standIn_ = nullptr; });
+    if (view != LVS_REPORT && count > 0 && (standIn || count == 1)) {
+      if (!standIn) Perform(LVM_SETITEMCOUNT, count, LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
+      // A paint away from the screen: the window's first.
+      HDC screen = GetDC(handle_);
+      HDC dc = CreateCompatibleDC(screen);
+      HBITMAP bitmap = CreateCompatibleBitmap(screen, 1, 1);
+      HGDIOBJ old = SelectObject(dc, bitmap);
+      Perform(WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+      SelectObject(dc, old);
+      DeleteObject(bitmap);
+      DeleteDC(dc);
+      ReleaseDC(handle_, screen);
+    }
+    // The same view measures again by way of another.
+    if (measured && sameView && (standIn || count == 1))
+      SetWindowLongPtrA(handle_, GWL_STYLE, (style & ~static_cast<LONG_PTR>(LVS_TYPEMASK)) | LVS_ICON);
+    SetWindowLongPtrA(handle_, GWL_STYLE, style);
+  }
+  Perform(LVM_SETITEMCOUNT, count, LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
+  if (view == LVS_ICON || view == LVS_SMALLICON) Perform(LVM_ARRANGE, LVA_DEFAULT, 0);
+  if (standIn) {
+    // The focus given back scrolls the window to its row: the window stays
+    // where the view put it.
+    SCROLLINFO horz{sizeof horz, SIF_POS}, vert{sizeof vert, SIF_POS};
+    bool scrolls = GetScrollInfo(handle_, SB_HORZ, &horz) && GetScrollInfo(handle_, SB_VERT, &vert);
+    // The window kept the states of its first row.
+    if (allSelected) {
+      LVITEMA all{};
+      all.stateMask = LVIS_SELECTED;
+      all.state = LVIS_SELECTED;
+      Perform(LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&all));
+    }
+    for (const TWindowState& s : states) {
+      LVITEMA lv{};
+      lv.stateMask = kWindowStates;
+      lv.state = s.State | (allSelected ? LVIS_SELECTED : 0);
+      Perform(LVM_SETITEMSTATE, s.Item->index_, reinterpret_cast<LPARAM>(&lv));
+    }
+    Perform(LVM_SETSELECTIONMARK, 0, mark);
+    if (scrolls) {
+      SetScrollInfo(handle_, SB_HORZ, &horz, FALSE);
+      SetScrollInfo(handle_, SB_VERT, &vert, FALSE);
+    }
+  }
+}
+
+// The item whose label the window measures widest: each label is summed
+// from the font's character widths, and those that come near the widest so
+// are measured by the window itself (LVM_GETSTRINGWIDTH, as it measures a
+// row: the label as the window asks for it, at most 259 characters).
+TListItem* TCustomListView::WidestLabel() {
+  constexpr size_t kLabelMax = 259;
+  constexpr int kNear = 3;
+  constexpr size_t kMeasured = 16;
+  auto label = [this](TListItem* it) {
+    String text = it->caption_;
+    if (OnData) GetItemText(it, 0, text);
+    if (text.size() > kLabelMax) text.resize(kLabelMax);
+    return text;
+  };
+  // Character widths in the window's font; a code page of more than one
+  // byte a character measures every label.
+  int widths[256];
+  CPINFO cp{};
+  bool table = GetCPInfo(CP_ACP, &cp) && cp.MaxCharSize == 1;
+  HDC dc = GetDC(handle_);
+  HFONT font = reinterpret_cast<HFONT>(Perform(WM_GETFONT, 0, 0));
+  HGDIOBJ oldFont = SelectObject(dc, font ? static_cast<HGDIOBJ>(font) : GetStockObject(DEFAULT_GUI_FONT));
+  if (table && !GetCharWidth32A(dc, 0, 255, widths)) table = false;
+  std::vector<std::pair<int, TListItem*>> rough;
+  rough.reserve(items_->items_.size());
+  String given;
+  for (TListItem* it : items_->items_) {
+    const String* text = &it->caption_;
+    if (OnData) {
+      given = it->caption_;
+      GetItemText(it, 0, given);
+      text = &given;
+    }
+    size_t n = std::min(text->size(), kLabelMax);
+    int w = 0;
+    if (table) {
+      for (size_t i = 0; i < n; ++i) w += widths[static_cast<unsigned char>((*text)[i])];
+    } else {
+      SIZE size{};
+      GetTextExtentPoint32A(dc, text->data(), static_cast<int>(n), &size);
+      w = size.cx;
+    }
+    rough.push_back({w, it});
+  }
+  SelectObject(dc, oldFont);
+  ReleaseDC(handle_, dc);
+  if (rough.empty()) return nullptr;
+  size_t n = std::min(kMeasured, rough.size());
+  std::partial_sort(rough.begin(), rough.begin() + static_cast<ptrdiff_t>(n), rough.end(),
+                    [](const auto& a, const auto& b) { return a.first > b.first; });
+  TListItem* widest = rough[0].second;
+  int best = -1;
+  for (size_t i = 0; i < n && rough[i].first >= rough[0].first - kNear; ++i) {
+    String text = label(rough[i].second);
+    int w = static_cast<int>(Perform(LVM_GETSTRINGWIDTHA, 0, reinterpret_cast<LPARAM>(text.c_str())));
+    if (w > best) {
+      best = w;
+      widest = rough[i].second;
+    }
+  }
+  return widest;
 }
 
 void TCustomListView::SyncWindowCount() const {
@@ -887,14 +1071,12 @@ void TCustomListView::ImageListChange(TObject* sender) {
 
 void TCustomListView::UpdateAutoSizeColumns() {
   if (!HandleAllocated() || viewStyle_ != vsReport || sizingColumns_) return;
-  int autoCount = 0, fixed = 0;
-  for (TListColumn* c : columns_->items_) {
-    if (c->autoSize_)
-      ++autoCount;
-    else
-      fixed += c->Width();
-  }
+  int autoCount = static_cast<int>(
+      std::count_if(columns_->items_.begin(), columns_->items_.end(), [](TListColumn* c) { return c->autoSize_; }));
   if (autoCount == 0) return;
+  int fixed = 0;
+  for (TListColumn* c : columns_->items_)
+    if (!c->autoSize_) fixed += c->Width();
   TFlagScope sizing(sizingColumns_);
   RECT r;
   GetClientRect(handle_, &r);
@@ -1180,7 +1362,7 @@ void TCustomListView::CNNotify(TMessage& msg) {
   switch (nm->code) {
     case LVN_GETDISPINFOA: {
       auto* di = reinterpret_cast<NMLVDISPINFOA*>(nm);
-      TListItem* it = ItemOfIndex(di->item.iItem);
+      TListItem* it = standIn_ && di->item.iItem == 0 ? standIn_ : ItemOfIndex(di->item.iItem);
       if (!it) return;
       int sub = di->item.iSubItem;
       if ((di->item.mask & LVIF_TEXT) && di->item.pszText && di->item.cchTextMax > 0) {
@@ -1286,6 +1468,57 @@ void TCustomListView::CNNotify(TMessage& msg) {
   }
 }
 
+// A paint of many rows under Wine holds the thread for a while: each row
+// is a message to the parent through every thread hook, and its icon and
+// text are drawn; on a busy machine a row can take a millisecond. A virtual
+// window's paint that the pump dispatches paints a large part in bands
+// from the top, and leaves the rest for a paint after the messages that
+// came meanwhile: the part below a band is taken from the paint and asked
+// for again. The band is at most a quarter of the window; it halves while
+// a band takes longer than kBandMs and doubles again while one takes far
+// less. A paint sent to the window (UpdateWindow) paints all.
+void TCustomListView::PaintBand(TMessage& msg) {
+  constexpr uint64_t kBandMs = 25;
+  const MSG* pumped = PumpedMessage();
+  RECT client{};
+  if (!virtualWindow_ || msg.WParam || !pumped || pumped->message != WM_PAINT || pumped->hwnd != handle_ ||
+      !GetClientRect(handle_, &client)) {
+    TWinControl::Dispatch(msg);
+    return;
+  }
+  int most = std::max(static_cast<int>(client.bottom - client.top) / 4, 16);
+  for (;;) {
+    RECT update{};
+    GetUpdateRect(handle_, &update, FALSE);
+    int band = paintBand_ > 0 ? std::clamp(paintBand_, 16, most) : most;
+    // A rest of less than half a band goes with it.
+    if (update.bottom - update.top <= band + band / 2) {
+      TWinControl::Dispatch(msg);
+      return;
+    }
+    HRGN below = CreateRectRgn(update.left, update.top + band, update.right, update.bottom);
+    HRGN rest = CreateRectRgn(0, 0, 0, 0);
+    GetUpdateRgn(handle_, rest, FALSE);
+    CombineRgn(rest, rest, below, RGN_AND);
+    DeleteObject(below);
+    ValidateRgn(handle_, rest);
+    uint64_t start = GetTickCount64();
+    {
+      TFinally later([this, rest] {
+        if (HandleAllocated()) InvalidateRgn(handle_, rest, TRUE);
+        DeleteObject(rest);
+      });
+      TWinControl::Dispatch(msg);
+    }
+    uint64_t took = GetTickCount64() - start;
+    if (took > kBandMs)
+      paintBand_ = std::max(band / 2, 16);
+    else if (took < kBandMs / 3)
+      paintBand_ = std::min(band * 2, most);
+    if (!HandleAllocated() || HIWORD(GetQueueStatus(QS_INPUT | QS_POSTMESSAGE | QS_SENDMESSAGE))) return;
+  }
+}
+
 // The window reports a drag from the moves it receives. One that returns
 // from a press without capturing the mouse (Wine's) sees no move over its
 // header or another window, and a drag whose first move lands there never
@@ -1350,6 +1583,9 @@ void TCustomListView::DispatchListMessage(TMessage& msg) {
     case WM_SIZE:
       TWinControl::Dispatch(msg);
       UpdateAutoSizeColumns();
+      return;
+    case WM_PAINT:
+      PaintBand(msg);
       return;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:

@@ -280,7 +280,9 @@ class TCustomListView : public TWinControl {
   // by its index, so that adding and clearing many items costs the window
   // next to nothing. It then keeps only the selection and focus, which
   // follow their items when items move; the other states are answered from
-  // the items. AllocBy has no effect then.
+  // the items. AllocBy has no effect then. Outside the report view each
+  // change of the count lays the rows out again (a pass over the labels):
+  // add many inside an items update.
   bool VirtualWindow() const { return virtualWindow_; }
   void SetVirtualWindow(bool value);
 
@@ -402,6 +404,9 @@ class TCustomListView : public TWinControl {
   // Tells of every difference between the window's selection and what was
   // told: the window need not tell of each item it selects.
   void TellWindowSelection();
+  // A virtual window's large paint, in bands while other messages wait.
+  void PaintBand(TMessage& msg);
+  int paintBand_ = 0;  // pixels; 0: not yet known
   void HoldPressOnItem(LPARAM at);
   void ReleasePress();
   void ApplyColors();
@@ -450,6 +455,17 @@ class TCustomListView : public TWinControl {
   void SetWindowCount();
   void SyncWindowCount() const;
   mutable bool countPending_ = false;
+  // A virtual window takes a view (style) or its rows' count, laid out with
+  // one row standing in for all.
+  void LayOutRows(LONG_PTR style);
+  TListItem* WidestLabel();
+  // The window's drawing held off (the holds nest) and given back.
+  void HoldRedraw();
+  void ReleaseRedraw();
+  int redrawHolds_ = 0;
+  bool redrawHeld_ = false;
+  // Answers for row 0 while set.
+  TListItem* standIn_ = nullptr;
   // Answers a virtual window's type-ahead search; -1 when nothing matches.
   int FindCaption(const NMLVFINDITEMA& find) const;
 };

@@ -352,6 +352,7 @@ void LogException(TObject* sender) {
 namespace {
 bool gQuit = false;
 TMessageFilter gFilter = nullptr;
+thread_local const MSG* gPumped = nullptr;
 TIdleHandler gIdle = nullptr;
 }  // namespace
 
@@ -398,9 +399,14 @@ bool DispatchOneMessage(bool& quit, const TPumpFilter& which) {
     return true;
   }
   TranslateMessage(&msg);
+  const MSG* outer = gPumped;
+  gPumped = &msg;
+  TFinally restore([outer] { gPumped = outer; });
   DispatchMessageA(&msg);
   return true;
 }
+
+const MSG* PumpedMessage() { return gPumped; }
 
 TPumpResult PumpUntil(const std::function<bool()>& done, uint64_t deadline, const std::shared_ptr<bool>& alive,
                       HWND onlyWindow) {

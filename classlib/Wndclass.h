@@ -224,3 +224,6 @@ void SetIdleHandler(TIdleHandler handler);
 // held none. WM_QUIT is posted again and reported through quit.
 bool DispatchOneMessage(bool& quit, HWND onlyWindow = nullptr);
 bool DispatchOneMessage(bool& quit, const TPumpFilter& which);
+// The message a pump is dispatching now (nullptr: none); a message sent
+// while it is handled is not it.
+const MSG* PumpedMessage();

@@ -3,6 +3,7 @@
 #include <functional>
 #include <set>
 #include <thread>
+#include <utility>
 
 #include "Views.h"
 #include "support/Input.h"
@@ -568,4 +569,186 @@ TEST_F(TListFixture, AutoSizeColumnsShareTheFreeWidth) {
   PumpFor(20);
   GetClientRect(list->Handle(), &r);
   EXPECT_EQ(list->Columns()->Items(0)->Width(), r.right - 100);
+}
+
+namespace {
+
+// The LVN_GETDISPINFO requests a list window sends its parent.
+struct TRequestCount {
+  TRequestCount(HWND parent, HWND list) : parent_(parent) {
+    list_ = list;
+    count_ = 0;
+    old_ = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(parent, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Proc)));
+  }
+  ~TRequestCount() { SetWindowLongPtrA(parent_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(old_)); }
+  int Take() { return std::exchange(count_, 0); }
+
+ private:
+  static LRESULT CALLBACK Proc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
+    auto* nm = reinterpret_cast<NMHDR*>(lp);
+    if (msg == WM_NOTIFY && nm->hwndFrom == list_ && nm->code == LVN_GETDISPINFOA) ++count_;
+    return CallWindowProcA(old_, wnd, msg, wp, lp);
+  }
+  HWND parent_;
+  static inline HWND list_;
+  static inline int count_;
+  static inline WNDPROC old_;
+};
+
+TRect ItemBounds(HWND list, int item) {
+  RECT r{};
+  r.left = LVIR_BOUNDS;
+  SendMessageA(list, LVM_GETITEMRECT, item, reinterpret_cast<LPARAM>(&r));
+  return TRect(r);
+}
+
+}  // namespace
+
+// A virtual window of many rows takes each view and each new fill asking
+// the parent for a few rows only (Wine's list view asks for every row's
+// label in the list and small icon views, and places every row of the icon
+// views, each invalidated), and shows them as a plain window of the same
+// rows does: the rows as wide as the widest label, in the same places. Its
+// selection, focus and selection mark stay, and nothing is told of them.
+// Rows a new fill adds in a view are laid out (they were all put in the
+// first place), and the widest label of the new rows sizes them.
+TEST_F(TListFixture, AVirtualWindowTakesEachViewAskingForAFewRows) {
+  form->SetBounds(40, 40, 840, 420);
+  form->Tree->SetVisible(false);
+  auto* plain = new TListView(form);
+  plain->SetParent(form);
+  plain->SetBounds(420, 8, 400, 360);
+  plain->SetViewStyle(vsReport);
+  auto fill = [](TListView* l, int rows, int wide, const char* wideCaption) {
+    l->Items()->BeginUpdate();
+    l->Items()->Clear();
+    for (int i = 0; i < rows; ++i)
+      l->Items()->Add()->SetCaption(i == wide ? String(wideCaption) : Format("row %04d", i));
+    l->Items()->EndUpdate();
+  };
+  for (TListView* l : {list, plain}) {
+    l->SetMultiSelect(true);
+    l->SetSmallImages(form->Images);
+    l->SetLargeImages(form->Images);
+    TListColumn* c = l->Columns()->Add();
+    c->SetCaption("Name");
+    c->SetWidth(150);
+    fill(l, 1500, 700, "the row with a caption wider than the others");
+  }
+  list->SetVirtualWindow(true);
+  ShowForm();
+  HWND h = list->Handle(), p = plain->Handle();
+  std::vector<String> told;
+  list->OnSelectItem = [&](TObject*, TListItem* it, bool on) { told.push_back((on ? "+" : "-") + it->Caption()); };
+  TListItem* third = list->Items()->Item(3);
+  TListItem* distant = list->Items()->Item(1400);
+  third->SetSelected(true);
+  distant->SetSelected(true);
+  distant->SetFocused(true);
+  SendMessageA(h, LVM_SETSELECTIONMARK, 0, 3);
+  told.clear();
+  TRequestCount requests(form->Handle(), h);
+  const int samples[] = {0, 1, 2, 699, 700, 701, 1400, 1499};
+  auto sameAsPlain = [&](const char* what) {
+    for (int i : samples) EXPECT_EQ(ItemBounds(h, i), ItemBounds(p, i)) << what << ", row " << i;
+  };
+  for (TViewStyle v : {vsList, vsSmallIcon, vsIcon, vsReport, vsSmallIcon}) {
+    SCOPED_TRACE(v);
+    plain->SetViewStyle(v);
+    requests.Take();
+    list->SetViewStyle(v);
+    EXPECT_LT(requests.Take(), 50);
+    static const DWORD bits[] = {LVS_ICON, LVS_SMALLICON, LVS_LIST, LVS_REPORT};
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLongPtrA(h, GWL_STYLE)) & LVS_TYPEMASK, bits[v]);
+    sameAsPlain("view");
+    EXPECT_EQ(list->SelCount(), 2);
+    EXPECT_TRUE(third->Selected());
+    EXPECT_TRUE(distant->Selected());
+    EXPECT_EQ(list->ItemFocused(), distant);
+    EXPECT_EQ(SendMessageA(h, LVM_GETSELECTIONMARK, 0, 0), 3);
+    EXPECT_EQ(told, std::vector<String>());
+    PumpFor(30);
+    SaveScreenshot(form->Handle(), Format("view%d", static_cast<int>(v)));
+  }
+  // Every row selected stays so, through a view that lays the rows out.
+  list->SelectAll();
+  told.clear();
+  list->SetViewStyle(vsList);
+  EXPECT_EQ(list->SelCount(), 1500);
+  EXPECT_EQ(list->ItemFocused(), distant);
+  EXPECT_EQ(told, std::vector<String>());
+  // New fills in each view but the report: the rows stand apart, the new
+  // widest label fits its row.
+  const char* const wider = "a new row whose caption is wider still than the one before";
+  for (TViewStyle v : {vsList, vsSmallIcon, vsIcon}) {
+    SCOPED_TRACE(v);
+    list->SetViewStyle(v);
+    requests.Take();
+    fill(list, 1200, 900, wider);
+    EXPECT_LT(requests.Take(), 50);
+    std::set<std::pair<int, int>> places;
+    for (int i = 0; i < 60; ++i) places.insert({ItemBounds(h, i).left, ItemBounds(h, i).top});
+    EXPECT_EQ(places.size(), 60u);
+    if (v != vsIcon) {
+      RECT label{};
+      label.left = LVIR_LABEL;
+      SendMessageA(h, LVM_GETITEMRECT, 900, reinterpret_cast<LPARAM>(&label));
+      EXPECT_GE(label.right - label.left, SendMessageA(h, LVM_GETSTRINGWIDTHA, 0, reinterpret_cast<LPARAM>(wider)));
+    }
+    PumpFor(30);
+    SaveScreenshot(form->Handle(), Format("refilled%d", static_cast<int>(v)));
+  }
+  list->OnSelectItem = nullptr;
+}
+
+// A virtual window paints a large part in bands, the messages that wait
+// handled between them, until all is painted; one paint paints all while
+// nothing waits, and so does a paint the caller waits for (UpdateWindow).
+TEST_F(TListFixture, AVirtualWindowPaintsALargePartInBands) {
+  AddColumns({"Name", "Size"}, 150);
+  list->Items()->BeginUpdate();
+  for (int i = 0; i < 500; ++i) {
+    TListItem* it = list->Items()->Add();
+    it->SetCaption(Format("row %03d", i));
+    it->SubItems()->Add(IntToStr(i));
+  }
+  list->Items()->EndUpdate();
+  list->SetVirtualWindow(true);
+  ShowForm();
+  HWND h = list->Handle();
+  auto updateHeight = [&] {
+    RECT r{};
+    return GetUpdateRect(h, &r, FALSE) ? static_cast<int>(r.bottom - r.top) : 0;
+  };
+  RECT client{};
+  GetClientRect(h, &client);
+  ASSERT_TRUE(WaitFor([&] { return updateHeight() == 0; }));
+  TPumpFilter paints;
+  paints.OnlyWindow = h;
+  paints.First = paints.Last = WM_PAINT;
+  bool quit = false;
+  // A message waits: the first paint leaves the rest.
+  InvalidateRect(h, nullptr, TRUE);
+  PostMessageA(form->Handle(), WM_NULL, 0, 0);
+  ASSERT_TRUE(DispatchOneMessage(quit, paints));
+  int left = updateHeight();
+  EXPECT_GT(left, 0);
+  EXPECT_LT(left, client.bottom - client.top);
+  ASSERT_TRUE(WaitFor([&] { return updateHeight() == 0; }));
+  // Nothing waits: one paint.
+  ProcessQueuedMessages();
+  InvalidateRect(h, nullptr, TRUE);
+  ASSERT_TRUE(DispatchOneMessage(quit, paints));
+  EXPECT_EQ(updateHeight(), 0);
+  // The last rows shown are drawn: text (not the background) in the
+  // bottom band.
+  TDibSurface s = CaptureClient(h);
+  int drawn = 0;
+  for (int y = s.Height() * 7 / 8; y < s.Height(); ++y)
+    for (int x = 0; x < s.Width() / 2; ++x) drawn += s.Pixel(x, y) != s.Pixel(s.Width() - 3, s.Height() - 3);
+  EXPECT_GT(drawn, 20);
+  InvalidateRect(h, nullptr, TRUE);
+  UpdateWindow(h);
+  EXPECT_EQ(updateHeight(), 0);
+  SaveScreenshot(form->Handle());
 }

@@ -11,6 +11,7 @@
 #include "../connections/Childtest.h"
 #include "application/connections/Stos.h"
 #include "application/frame/Regdataunit.h"
+#include "bars/Dxbaranimation.h"
 #include "bars/Dxbarcontrols.h"
 #include "support/Input.h"
 #include "support/Modal.h"
@@ -566,4 +567,131 @@ TEST_F(MainPanes, TheReplaceQuestionTakesItsButtonsLetters) {
   }
   PumpFor(200);
   SaveScreenshot(form->Handle());
+}
+
+// The View menu of the real main window, by mouse and by keys, with a
+// connection window holding a folder: both remote lists take the view, the
+// rows stand apart (each view but the details), the rows of the list and
+// small icon views are as wide as the widest name, which is not the first,
+// and the row clicked stays selected. The folder listed again in the view,
+// with a name wider still, is laid out as well.
+TEST_F(MainPanes, TheViewMenuShowsTheRemoteListsInEachView) {
+  auto listing = [](const String& wide) {
+    String text;
+    for (int i = 0; i < 5; ++i) text += UnixLine("folder_" + IntToStr(i), 0, true);
+    for (int i = 0; i < 300; ++i) text += UnixLine("file_" + IntToStr(1000 + i).substr(1) + ".txt", 100 + i);
+    return text + UnixLine(wide, 7);
+  };
+  const String wide = "file_150_whose_name_is_wider_than_the_others.txt";
+  const String wider = "file_160_whose_name_is_wider_still_than_the_one_before_it.txt";
+  TFtpScript script;
+  script.Listing = listing(wide);
+  OpenMain();
+  TScopedMainForm main(form.get());
+  TFtpScriptServer* server = nullptr;
+  TFormMdi* child = Connected("Views", script, &server);
+  ASSERT_NE(child, nullptr);
+  TPTListView* files = child->RemoteFiles;
+  TPTListView* dirs = child->RemoteDirs;
+  auto* view = dynamic_cast<TdxBarSubItem*>(form->FindComponent("SubView"));
+  ASSERT_NE(view, nullptr);
+  // An item of the View menu chosen with the mouse: the menu bar's View,
+  // then the item.
+  auto byMouse = [&](int item) -> ::testing::AssertionResult {
+    TdxBar* bar = form->Bar1->MainMenuBar();
+    TdxBarItemLink* link = nullptr;
+    for (int i = 0; i < bar->ItemLinks()->Count(); ++i)
+      if (bar->ItemLinks()->Items(i)->Item() == view) link = bar->ItemLinks()->Items(i);
+    if (!link || !link->Control()) return ::testing::AssertionFailure() << "no View on the menu bar";
+    TCustomdxBarControl* menuBar = link->Control()->Parent();
+    TRect r = menuBar->GetItemRect(link->Control());
+    if (auto c = Click(menuBar->Handle(), POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}); !c) return c;
+    TdxBarItemLink* entry = view->ItemLinks()->Items(item);
+    if (!WaitUntil([&] {
+          TCustomdxBarControl* menu = view->ItemLinks()->BarControl();
+          return menu && menu->HandleAllocated() && IsWindowVisible(menu->Handle()) && entry->Control() &&
+                 !dxBarMenuAnimating();
+        }, 3000))
+      return ::testing::AssertionFailure() << "the View menu did not open";
+    // The menu never comes to the front: the click goes where it is.
+    TCustomdxBarControl* menu = entry->Control()->Parent();
+    TRect e = menu->GetItemRect(entry->Control());
+    if (auto c = MoveTo(ClientPoint(menu->Handle(), (e.left + e.right) / 2, (e.top + e.bottom) / 2)); !c) return c;
+    if (auto c = MouseDown(); !c) return c;
+    return MouseUp();
+  };
+  auto row = [&](const String& name) -> TListItem* {
+    for (int i = 0; i < files->Items()->Count(); ++i)
+      if (files->Items()->Item(i)->Caption() == name) return files->Items()->Item(i);
+    return nullptr;
+  };
+  // The rows stand apart, and the widest name fits its row.
+  auto laidOut = [&](TViewStyle style, const String& widest) {
+    HWND h = files->Handle();
+    std::set<std::pair<int, int>> places;
+    for (int i = 0; i < 40; ++i) {
+      TRect r = files->Items()->Item(i)->DisplayRect(drBounds);
+      places.insert({r.left, r.top});
+    }
+    EXPECT_EQ(places.size(), 40u);
+    TListItem* it = row(widest);
+    ASSERT_NE(it, nullptr);
+    EXPECT_GT(it->Index(), 0);
+    if (style == vsList || style == vsSmallIcon)
+      EXPECT_GE(it->DisplayRect(drLabel).Width(),
+                SendMessageA(h, LVM_GETSTRINGWIDTHA, 0, reinterpret_cast<LPARAM>(widest.c_str())));
+    // Painted to the bottom.
+    TDibSurface s = CaptureClient(h);
+    COLORREF back = ColorToRGB(files->Color());
+    int drawn = 0;
+    for (int y = s.Height() * 3 / 4; y < s.Height(); ++y)
+      for (int x = 0; x < s.Width(); ++x) drawn += s.Pixel(x, y) != back;
+    EXPECT_GT(drawn, 50);
+  };
+  static const DWORD bits[] = {LVS_ICON, LVS_SMALLICON, LVS_LIST, LVS_REPORT};
+  const struct {
+    const char* way;
+    int item;  // of the View menu
+    TViewStyle style;
+    TAction* TFormMain::*action;
+    bool mouse;
+  } steps[] = {{"Large Icon View by mouse", 0, vsIcon, &TFormMain::ActionLgIconView, true},
+               {"Small Icon View by keys", 1, vsSmallIcon, &TFormMain::ActionSmIconView, false},
+               {"List View by mouse", 2, vsList, &TFormMain::ActionListView, true},
+               {"Details View by keys", 3, vsReport, &TFormMain::ActionDetailView, false},
+               {"Small Icon View by mouse", 1, vsSmallIcon, &TFormMain::ActionSmIconView, true},
+               {"List View by keys", 2, vsList, &TFormMain::ActionListView, false}};
+  int n = 0;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.way);
+    // A row clicked in the details, or in the view the last step left.
+    server->SetListing(listing(wide));
+    form->ActionRefreshRemote->Execute();
+    ASSERT_TRUE(WaitIdle(child));
+    TListItem* clicked = files->Items()->Item(7);
+    TRect r = clicked->DisplayRect(drLabel);
+    ASSERT_TRUE(Click(files->Handle(), POINT{r.left + 3, (r.top + r.bottom) / 2}));
+    ASSERT_TRUE(WaitUntil([&] { return SelectedRows(files) == std::vector<String>{clicked->Caption()}; }));
+    ASSERT_TRUE(step.mouse ? byMouse(step.item) : MenuCommand(1, step.item));
+    auto shown = [&] {
+      for (TPTListView* l : {files, dirs})
+        if (l->ViewStyle() != step.style ||
+            (static_cast<DWORD>(GetWindowLongPtrA(l->Handle(), GWL_STYLE)) & LVS_TYPEMASK) != bits[step.style] ||
+            GetUpdateRect(l->Handle(), nullptr, FALSE))
+          return false;
+      return (form.get()->*step.action)->Checked() && ActiveBarControl() == nullptr;
+    };
+    ASSERT_TRUE(WaitUntil(shown, 5000));
+    EXPECT_EQ(form->LocList->ViewStyle(), step.style);
+    EXPECT_EQ(SelectedRows(files), std::vector<String>{clicked->Caption()});
+    laidOut(step.style, wide);
+    SaveScreenshot(form->Handle(), Format("%d-%s", ++n, step.way));
+    // Listed again in the view, with a wider name.
+    server->SetListing(listing(wider));
+    form->ActionRefreshRemote->Execute();
+    ASSERT_TRUE(WaitIdle(child));
+    ASSERT_TRUE(WaitUntil([&] { return !GetUpdateRect(files->Handle(), nullptr, FALSE); }));
+    laidOut(step.style, wider);
+  }
+  SaveScreenshot(form->Handle(), "listed again");
 }
