@@ -202,11 +202,39 @@ void TPTShListData::Flush() {
   iconMade_ = false;
 }
 
+namespace {
+
+// The shell's index of an icon in its image list, by the icon's file and
+// index (Shell_GetCachedImageIndex, exported by ordinal only); nullptr
+// when the shell lacks it.
+using TCachedImageIndex = int(WINAPI*)(LPCWSTR, int, UINT);
+TCachedImageIndex CachedImageIndex() {
+  static TCachedImageIndex index = reinterpret_cast<TCachedImageIndex>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("shell32.dll"), MAKEINTRESOURCEA(72))));
+  return index;
+}
+
+}  // namespace
+
 int TPTShListData::GetIconIndex() {
-  if (!iconMade_) {
-    iconIndex_ = ShellGetIconIndex(GetAbsoluteIdList(), SHGFI_SMALLICON);
-    iconMade_ = true;
+  if (iconMade_) return iconIndex_;
+  iconIndex_ = -1;
+  // The list's folder gives the icon's place, as the shell's file
+  // information does after binding the parent again from the absolute
+  // PIDL (under Wine about 30 ms a row in a folder of 100,000 files).
+  IShellFolder* folder = owner_->FolderShf();
+  LPCITEMIDLIST rel = relPidl_.get();
+  TComPtr<IExtractIconW> extract;
+  if (folder && rel && CachedImageIndex() &&
+      SUCCEEDED(folder->GetUIObjectOf(nullptr, 1, &rel, IID_IExtractIconW, nullptr, extract.PutVoid())) && extract) {
+    wchar_t file[MAX_PATH];
+    int index = 0;
+    UINT flags = 0;
+    if (extract->GetIconLocation(0, file, MAX_PATH, &index, &flags) == S_OK && !(flags & GIL_NOTFILENAME))
+      iconIndex_ = CachedImageIndex()(file, index, 0);
   }
+  if (iconIndex_ < 0) iconIndex_ = ShellGetIconIndex(GetAbsoluteIdList(), SHGFI_SMALLICON);
+  iconMade_ = true;
   return iconIndex_;
 }
 
@@ -231,13 +259,23 @@ bool TPTShListData::IsLnkShortcut() { return SameText(ExtractFileExt(GetPathName
 
 String TPTShListData::GetDisplayName() {
   if (displayNameMade_) return displayName_;
-  LPCITEMIDLIST abs = GetAbsoluteIdList();
-  if (!abs) return String();
-  SHFILEINFOW info{};
   displayName_.clear();
-  if (SHGetFileInfoW(reinterpret_cast<LPCWSTR>(abs), 0, &info, sizeof info, SHGFI_PIDL | SHGFI_DISPLAYNAME) &&
-      !TryWideToString(info.szDisplayName, -1, displayName_))
-    displayName_.clear();
+  // The list's folder names its item in place (as the shell's file
+  // information does after binding the parent again from the absolute
+  // PIDL, which costs far more).
+  IShellFolder* folder = owner_->FolderShf();
+  STRRET name{};
+  if (folder && relPidl_ && SUCCEEDED(folder->GetDisplayNameOf(relPidl_.get(), SHGDN_INFOLDER, &name))) {
+    displayName_ = StrretToString(relPidl_.get(), name);
+    StrretFree(name);
+  } else {
+    LPCITEMIDLIST abs = GetAbsoluteIdList();
+    if (!abs) return String();
+    SHFILEINFOW info{};
+    if (SHGetFileInfoW(reinterpret_cast<LPCWSTR>(abs), 0, &info, sizeof info, SHGFI_PIDL | SHGFI_DISPLAYNAME) &&
+        !TryWideToString(info.szDisplayName, -1, displayName_))
+      displayName_.clear();
+  }
   displayNameMade_ = true;
   return displayName_;
 }
