@@ -4,9 +4,11 @@
 // folder above, until the list shows that folder's one row. Meanwhile a
 // thread posts a message to the main window every 10 ms; the worst delay
 // between posting and handling tells whether the window kept answering.
-//   localdir_bench.exe [FILES]
+//   localdir_bench.exe [FILES [FOLDER]]
 // FILES empty files (100000 by default) are made in a folder of the temp
-// folder's own, and removed at the end. Prints "RESULT step seconds
+// folder's own, and removed at the end; or FOLDER (a Windows path) holds
+// only a folder "big" of FILES files, made and removed by the caller
+// (bench/localdir.sh makes them outside Wine, far faster). Prints "RESULT step seconds
 // worst-delay-ms rows memory-MB" for open and leave (memory: the process's
 // working set once the step is done), the working set before, and the
 // bytes per row, or "FAILED text".
@@ -133,6 +135,7 @@ TTreeNode* ChildByText(TTreeNode* node, const String& text) {
 
 int main(int argc, char** argv) {
   const int files = argc > 1 ? std::atoi(argv[1]) : 100000;
+  const bool given = argc > 2;
   Application->Initialize();
   Application->Title = "NembraBench-" + IntToStr(GetCurrentProcessId());
   TPrintedDialogs dialogs;
@@ -142,11 +145,11 @@ int main(int argc, char** argv) {
 
   char temp[MAX_PATH];
   GetTempPathA(MAX_PATH, temp);
-  String root = String(temp) + "localdir_bench-" + IntToStr(GetCurrentProcessId());
+  String root = given ? String(argv[2]) : String(temp) + "localdir_bench-" + IntToStr(GetCurrentProcessId());
   String big = root + "\\big";
   ForceDirectories(big);
   double made0 = Seconds();
-  for (int i = 0; i < files; ++i) {
+  for (int i = 0; !given && i < files; ++i) {
     HANDLE h = CreateFileA(FileName(big, i).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
       std::printf("FAILED making file %d\n", i);
@@ -154,7 +157,7 @@ int main(int argc, char** argv) {
     }
     CloseHandle(h);
   }
-  std::printf("made %d files in %.1f s\n", files, Seconds() - made0);
+  if (!given) std::printf("made %d files in %.1f s\n", files, Seconds() - made0);
   String profiles = String(temp) + "localdir_bench_accounts.dat";
 
   int rc = 0;
@@ -184,6 +187,10 @@ int main(int argc, char** argv) {
       if (ok) std::printf("RESULT per-row %.0f bytes\n", (after - before) * 1024 * 1024 / std::max(files, 1));
       ok = ok && Measure(main, list->Handle(), "leave", [&] { tree->SetSelected(rootNode); },
                          [&] { return list->Items()->Count() == 1; }, 1);
+      // The big folder's node opened in the tree (its button clicked): the
+      // tree looks for folders in it.
+      ok = ok && Measure(main, tree->Handle(), "expand", [&] { bigNode->Expand(false); },
+                         [&] { return bigNode->Expanded() || !bigNode->HasChildren(); }, 0);
       if (!ok) {
         std::printf("FAILED the list shows %d rows\n", list->Items()->Count());
         rc = 1;
@@ -192,9 +199,11 @@ int main(int argc, char** argv) {
     }
     form->Free();
   }
-  for (int i = 0; i < files; ++i) DeleteFileA(FileName(big, i).c_str());
-  RemoveDirectoryA(big.c_str());
-  RemoveDirectoryA(root.c_str());
+  for (int i = 0; !given && i < files; ++i) DeleteFileA(FileName(big, i).c_str());
+  if (!given) {
+    RemoveDirectoryA(big.c_str());
+    RemoveDirectoryA(root.c_str());
+  }
   DeleteFileA(profiles.c_str());
   TRegistry r;
   r.DeleteKey(TReg::GetKeyPath());
