@@ -332,14 +332,17 @@ class TPTShFolderRead {
   }
 
   // Equal items keep the order they came in, as the list's own sort does.
+  // Items that come in order (as a file system may list them) are only
+  // checked: one comparison each.
   void Sort(IShellFolder* folder) {
     LPARAM column = std::abs(SortColumn) - 1;
     bool descending = SortColumn < 0;
-    std::stable_sort(Items.begin(), Items.end(), [&](const TItem& a, const TItem& b) {
+    auto before = [&](const TItem& a, const TItem& b) {
       if (stop_) return false;
       int c = CompareResult(folder->CompareIDs(column, a.Pidl.get(), b.Pidl.get()));
       return descending ? c > 0 : c < 0;
-    });
+    };
+    if (!std::is_sorted(Items.begin(), Items.end(), before)) std::stable_sort(Items.begin(), Items.end(), before);
   }
 
   TPidl folder_;

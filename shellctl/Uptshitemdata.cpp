@@ -198,7 +198,7 @@ void TPTShListData::Flush() {
   absPidl_.reset();
   displayName_.clear();
   displayNameMade_ = false;
-  extraLoaded_ = false;
+  extra_.reset();
   iconMade_ = false;
 }
 
@@ -316,10 +316,11 @@ String FormatKBSize(uint64_t bytes) {
 }
 
 void TPTShListData::GetExtraData() {
-  if (extraLoaded_) return;
-  size_.clear();
-  type_.clear();
-  modified_.clear();
+  if (extra_) return;
+  auto extra = std::make_unique<TExtra>();
+  String& size = extra->Size;
+  String& type = extra->Type;
+  String& modified = extra->Modified;
   String path = GetPathName();
   if (path.size() > 3) {
     TCriticalErrorsOff guard(true);
@@ -327,13 +328,13 @@ void TPTShListData::GetExtraData() {
     HANDLE search = FindFirstFileW(StringToWide(path).c_str(), &found);
     if (search != INVALID_HANDLE_VALUE) {
       if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-        size_ = FormatKBSize(uint64_t{found.nFileSizeHigh} << 32 | found.nFileSizeLow);
+        size = FormatKBSize(uint64_t{found.nFileSizeHigh} << 32 | found.nFileSizeLow);
       FILETIME written = found.ftLastWriteTime;
       if (written.dwLowDateTime == 0 && written.dwHighDateTime == 0) written = found.ftCreationTime;
       FILETIME local{};
       SYSTEMTIME st{};
       if (FileTimeToLocalFileTime(&written, &local) && FileTimeToSystemTime(&local, &st))
-        modified_ = FormatDateTime("ddddd t", SystemTimeToDateTime(st));
+        modified = FormatDateTime("ddddd t", SystemTimeToDateTime(st));
       FindClose(search);
     }
   }
@@ -341,27 +342,27 @@ void TPTShListData::GetExtraData() {
     SHFILEINFOW info{};
     LPCITEMIDLIST abs = GetAbsoluteIdList();
     if (abs && SHGetFileInfoW(reinterpret_cast<LPCWSTR>(abs), 0, &info, sizeof info, SHGFI_PIDL | SHGFI_TYPENAME) &&
-        !TryWideToString(info.szTypeName, -1, type_))
-      type_.clear();
+        !TryWideToString(info.szTypeName, -1, type))
+      type.clear();
   } else {
-    type_ = PTLoadStr(SSystemFolder);
+    type = PTLoadStr(SSystemFolder);
   }
-  extraLoaded_ = true;
+  extra_ = std::move(extra);
 }
 
 String TPTShListData::GetSize() {
   GetExtraData();
-  return size_;
+  return extra_->Size;
 }
 
 String TPTShListData::GetFileType() {
   GetExtraData();
-  return type_;
+  return extra_->Type;
 }
 
 String TPTShListData::GetModified() {
   GetExtraData();
-  return modified_;
+  return extra_->Modified;
 }
 
 // ---------------------------------------------------------------- combo

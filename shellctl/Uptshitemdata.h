@@ -144,10 +144,13 @@ class TPTShListData : public TObject {
   TPidl relPidl_;
   String displayName_;
   bool displayNameMade_ = false;
-  bool extraLoaded_ = false;
-  String size_, type_, modified_;
-  int iconIndex_ = -1;
   bool iconMade_ = false;
+  int iconIndex_ = -1;
+  // Made for the rows shown only: a list may hold very many.
+  struct TExtra {
+    String Size, Type, Modified;
+  };
+  std::unique_ptr<TExtra> extra_;
 };
 
 // "%sKB" of the size rounded up to whole kilobytes, with thousands
