@@ -354,6 +354,69 @@ class TPTShFolderRead {
   std::atomic<bool> done_{false};
 };
 
+// ---------------------------------------------------------------- folder rows' icons on a thread
+
+// The icons of folder rows of a list, asked on a thread of their own with
+// the list's folder bound there anew; posts AM_ICONSREAD to the window it
+// was given when done.
+class TPTShIconRead {
+ public:
+  struct TItem {
+    TPTShListData* Data;  // only compared: the item may be gone
+    TPidl Rel;
+    int Icon = -1;
+  };
+
+  // fill: the list's fill the rows belong to.
+  static std::shared_ptr<TPTShIconRead> Start(LPCITEMIDLIST folder, std::vector<TItem> items, unsigned fill,
+                                              HWND wnd) {
+    auto read = std::shared_ptr<TPTShIconRead>(new TPTShIconRead);
+    read->folder_ = CopyIdList(nullptr, folder);
+    read->Items = std::move(items);
+    read->Fill = fill;
+    read->wnd_ = wnd;
+    std::thread([read] { read->Run(); }).detach();
+    return read;
+  }
+  void Stop() { stop_ = true; }
+  bool Done() const { return done_; }
+  unsigned Fill = 0;
+  std::vector<TItem> Items;
+
+ private:
+  TPTShIconRead() = default;
+  void Run() {
+    HRESULT co = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    {
+      TComPtr<IShellFolder> folder;
+      if (FAILED(ShellGetFolderFromIdList(folder_.get(), folder))) folder.Reset();
+      for (TItem& item : Items) {
+        if (stop_) break;
+        item.Icon = PTShItemIconIndex(folder.Get(), folder_.get(), item.Rel.get());
+      }
+    }
+    if (SUCCEEDED(co)) CoUninitialize();
+    done_ = true;
+    PostMessageA(wnd_, AM_ICONSREAD, 0, 0);
+  }
+  TPidl folder_;
+  HWND wnd_ = nullptr;
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> done_{false};
+};
+
+// The shell's plain folder icon in the system image list.
+int PlainFolderIcon() {
+  static int icon = [] {
+    SHFILEINFOW info{};
+    if (!SHGetFileInfoW(L"folder", FILE_ATTRIBUTE_DIRECTORY, &info, sizeof info,
+                        SHGFI_USEFILEATTRIBUTES | SHGFI_SYSICONINDEX | SHGFI_SMALLICON))
+      return 0;
+    return info.iIcon;
+  }();
+  return icon;
+}
+
 // ================================================================ the list
 
 TPTCustomShellList::TPTCustomShellList(TComponent* owner) : TPTCustomListView(owner) {
@@ -381,6 +444,7 @@ TPTCustomShellList::~TPTCustomShellList() {
   // A fill waiting for its read returns without touching the list.
   *alive_ = false;
   if (folderRead_) folderRead_->Stop();
+  ForgetIcons();
   PTDeviceChangeHandler()->Remove({this, &TPTCustomShellList::DeviceChangeDetected});
   refreshTimer_->Stop();
   // The tree forgets the list at once, not only when the component goes.
@@ -490,6 +554,7 @@ void TPTCustomShellList::DestroyWnd() {
   auto destroying = SetForScope(inDestroyWnd_, true);
   // A read for the window that goes is not shown.
   if (folderRead_) folderRead_->Stop();
+  ForgetIcons();
   ClearSelection();
   {
     auto sync = SetForScope(syncDepth_, syncDepth_ + 1);
@@ -554,6 +619,7 @@ void TPTCustomShellList::FillItems() {
   // A read running for an earlier fill or refresh is overtaken.
   if (folderRead_) folderRead_->Stop();
   unsigned fill = ++fillCount_;
+  ForgetIcons();
   std::shared_ptr<bool> alive = alive_;
   std::shared_ptr<TPTShFolderRead> read;
   {
@@ -606,6 +672,8 @@ void TPTCustomShellList::FillList(IShellFolder* folder, LPCITEMIDLIST idList) {
   folderIdList_ = CopyIdList(nullptr, idList);
   folderShf_ = TComPtr<IShellFolder>::Share(folder);
   detailsQueried_ = false;
+  bool previousHasPath = folderHasPath_;
+  folderHasPath_ = !ShellGetPathFromIdList(idList).empty();
 
   lastRead_.reset();
   try {
@@ -653,6 +721,7 @@ void TPTCustomShellList::FillList(IShellFolder* folder, LPCITEMIDLIST idList) {
     folderShf_ = std::move(previousShf);
     details_ = std::move(previousDetails);
     detailsQueried_ = previousQueried;
+    folderHasPath_ = previousHasPath;
     throw;
   }
 }
@@ -718,6 +787,7 @@ void TPTCustomShellList::InsertItem(TListItem* item) {
   if (TPTShListData* data = pendingData_) {
     pendingData_ = nullptr;
     data_.insert(data);
+    data->SetListedAttributes(pendingAttribs_);
     item->SetData(data);
     if (pendingAttribs_ & SFGAO_SHARE)
       item->SetOverlayIndex(0);
@@ -1875,7 +1945,7 @@ void TPTCustomShellList::DisplayInfo(NMLVDISPINFOA& info) {
   if ((lv.mask & LVIF_IMAGE) && lv.iSubItem == 0) {
     GetImageIndex(item);
     if (item->ImageIndex() < 1 && data)
-      lv.iImage = data->GetIconIndex();
+      lv.iImage = IconOf(data);
     else
       lv.iImage = item->ImageIndex();
   }
@@ -1887,6 +1957,54 @@ void TPTCustomShellList::DisplayInfo(NMLVDISPINFOA& info) {
     if (item->StateIndex() >= 0) bits |= INDEXTOSTATEIMAGEMASK(item->StateIndex() + 1);
     lv.state = (lv.state & ~asked) | (bits & asked);
   }
+}
+
+int TPTCustomShellList::IconOf(TPTShListData* data) {
+  // A file's icon, a drive's and a virtual folder's are asked at once.
+  const SFGAOF fileSystemFolder = SFGAO_FOLDER | SFGAO_FILESYSTEM;
+  if (data->IconKnown() || !folderHasPath_ || (data->ListedAttributes() & fileSystemFolder) != fileSystemFolder)
+    return data->GetIconIndex();
+  if (!data->IconAsked()) {
+    data->SetIconAsked();
+    if (iconsWanted_.empty() && HandleAllocated()) PostMessageA(handle_, AM_ICONSWANTED, 0, 0);
+    iconsWanted_.push_back(data);
+  }
+  return PlainFolderIcon();
+}
+
+void TPTCustomShellList::AMIconsWanted() {
+  std::vector<TPTShIconRead::TItem> items;
+  for (TPTShListData* data : std::exchange(iconsWanted_, {}))
+    if (data_.count(data) && !data->IconKnown()) items.push_back({data, CopyIdList(nullptr, data->RelPidl())});
+  if (items.empty() || !HandleAllocated()) return;
+  iconReads_.push_back(TPTShIconRead::Start(folderIdList_.get(), std::move(items), fillCount_, handle_));
+}
+
+void TPTCustomShellList::AMIconsRead() {
+  bool found = false;
+  for (auto it = iconReads_.begin(); it != iconReads_.end();) {
+    if (!(*it)->Done()) {
+      ++it;
+      continue;
+    }
+    // Rows of the fill shown, still there under the same name (a rename
+    // asks again).
+    if ((*it)->Fill == fillCount_)
+      for (TPTShIconRead::TItem& item : (*it)->Items)
+        if (data_.count(item.Data) && item.Data->IconAsked() && !item.Data->IconKnown() &&
+            ComparePidlBytes(item.Data->RelPidl(), item.Rel.get()) == 0) {
+          item.Data->SetIconIndex(item.Icon);
+          found = true;
+        }
+    it = iconReads_.erase(it);
+  }
+  if (found && HandleAllocated()) InvalidateRect(handle_, nullptr, FALSE);
+}
+
+void TPTCustomShellList::ForgetIcons() {
+  iconsWanted_.clear();
+  for (auto& read : iconReads_) read->Stop();
+  iconReads_.clear();
 }
 
 int TPTCustomShellList::FindCaption(int start, UINT flags, const String& wanted) {
@@ -1957,6 +2075,12 @@ void TPTCustomShellList::Dispatch(TMessage& msg) {
       return;
     case AM_FOLDERREAD:
       // Wakes the fill waiting for its read.
+      return;
+    case AM_ICONSWANTED:
+      AMIconsWanted();
+      return;
+    case AM_ICONSREAD:
+      AMIconsRead();
       return;
     case AM_DEFERREDEDIT:
       AMDeferredEdit();

@@ -29,11 +29,14 @@
 class TPTCustomShellList;
 class TPTCustomShellTree;
 class TPTShFolderRead;
+class TPTShIconRead;
 
 // The shell controls' own messages besides AM_CHANGENOTIFY (1125).
 constexpr UINT AM_DEFERREDEDIT = WM_USER + 102;  // 1126: edit the caption of a new folder
 constexpr UINT AM_DEFERREDFILL = WM_USER + 103;  // 1127: the first fill, once the window is up
 constexpr UINT AM_FOLDERREAD = WM_USER + 104;    // 1128: the fill's thread has read the folder
+constexpr UINT AM_ICONSWANTED = WM_USER + 105;   // 1129: folder rows shown want their icons
+constexpr UINT AM_ICONSREAD = WM_USER + 106;     // 1130: a thread has found folder rows' icons
 // Asks the list for the IShellBrowser of the process's shell (0: none).
 constexpr UINT WM_GETISHELLBROWSER = WM_USER + 7;  // 1031
 
@@ -336,6 +339,15 @@ class TPTCustomShellList : public TPTCustomListView, public TPTShListOwner, publ
   // Where a new item goes in the list's order (binary search by the
   // folder's comparison).
   int SortedIndexOf(LPCITEMIDLIST rel);
+  // The icon of a row shown. A folder's is asked on a thread of its own
+  // (the shell reads the folder's desktop.ini: under Wine a search through
+  // the whole folder, about 80 ms in one of 100,000 files); meanwhile the
+  // plain folder icon shows.
+  int IconOf(TPTShListData* data);
+  void AMIconsWanted();
+  void AMIconsRead();
+  // The icons asked for or read go with the items.
+  void ForgetIcons();
   // The enumeration flags of fills and refreshes.
   SHCONTF EnumFlags() const;
   void SaveColumnWidths();
@@ -387,6 +399,8 @@ class TPTCustomShellList : public TPTCustomListView, public TPTShListOwner, publ
   TPTShellComboLink* shellCombo_ = nullptr;
   TComPtr<IShellFolder> folderShf_;
   TPidl folderIdList_;
+  // The folder shown has a file-system path.
+  bool folderHasPath_ = false;
   bool detailsQueried_ = false;
   TComPtr<IShellDetails> details_;
   int columnSource_ = 0;
@@ -413,6 +427,9 @@ class TPTCustomShellList : public TPTCustomListView, public TPTShListOwner, publ
   bool ordered_ = false;
   bool sortingIn_ = false;
   bool refreshAfterRead_ = false;
+  // Folder rows whose icons are to be asked, and the threads asking.
+  std::vector<TPTShListData*> iconsWanted_;
+  std::vector<std::shared_ptr<TPTShIconRead>> iconReads_;
   // The hand-over from the fill to InsertItem.
   TPTShListData* pendingData_ = nullptr;
   SFGAOF pendingAttribs_ = 0;

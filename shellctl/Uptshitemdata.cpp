@@ -200,6 +200,7 @@ void TPTShListData::Flush() {
   displayNameMade_ = false;
   extra_.reset();
   iconMade_ = false;
+  iconAsked_ = false;
 }
 
 namespace {
@@ -216,14 +217,11 @@ TCachedImageIndex CachedImageIndex() {
 
 }  // namespace
 
-int TPTShListData::GetIconIndex() {
-  if (iconMade_) return iconIndex_;
-  iconIndex_ = -1;
-  // The list's folder gives the icon's place, as the shell's file
-  // information does after binding the parent again from the absolute
-  // PIDL (under Wine about 30 ms a row in a folder of 100,000 files).
-  IShellFolder* folder = owner_->FolderShf();
-  LPCITEMIDLIST rel = relPidl_.get();
+int PTShItemIconIndex(IShellFolder* folder, LPCITEMIDLIST folderAbs, LPCITEMIDLIST rel) {
+  int icon = -1;
+  // The folder gives the icon's place, as the shell's file information
+  // does after binding the parent again from the absolute PIDL (under Wine
+  // about 30 ms a row in a folder of 100,000 files).
   TComPtr<IExtractIconW> extract;
   if (folder && rel && CachedImageIndex() &&
       SUCCEEDED(folder->GetUIObjectOf(nullptr, 1, &rel, IID_IExtractIconW, nullptr, extract.PutVoid())) && extract) {
@@ -231,11 +229,23 @@ int TPTShListData::GetIconIndex() {
     int index = 0;
     UINT flags = 0;
     if (extract->GetIconLocation(0, file, MAX_PATH, &index, &flags) == S_OK && !(flags & GIL_NOTFILENAME))
-      iconIndex_ = CachedImageIndex()(file, index, 0);
+      icon = CachedImageIndex()(file, index, 0);
   }
-  if (iconIndex_ < 0) iconIndex_ = ShellGetIconIndex(GetAbsoluteIdList(), SHGFI_SMALLICON);
-  iconMade_ = true;
+  if (icon < 0) {
+    TPidl abs = ConcatIdLists(nullptr, folderAbs, rel);
+    icon = ShellGetIconIndex(abs.get(), SHGFI_SMALLICON);
+  }
+  return icon;
+}
+
+int TPTShListData::GetIconIndex() {
+  if (!iconMade_) SetIconIndex(PTShItemIconIndex(owner_->FolderShf(), owner_->FolderIdList(), relPidl_.get()));
   return iconIndex_;
+}
+
+void TPTShListData::SetIconIndex(int index) {
+  iconIndex_ = index;
+  iconMade_ = true;
 }
 
 LPCITEMIDLIST TPTShListData::GetAbsoluteIdList() {

@@ -137,6 +137,15 @@ class TPTShListData : public TObject {
   // The item's small icon in the system image list, asked of the shell once
   // per flush: the list asks for it on every paint of the row.
   int GetIconIndex();
+  // The icon known (asked, or found on another thread and set) since the
+  // last flush; asked for on another thread since then.
+  bool IconKnown() const { return iconMade_; }
+  void SetIconIndex(int index);
+  bool IconAsked() const { return iconAsked_; }
+  void SetIconAsked() { iconAsked_ = true; }
+  // The attributes the item was listed with (as the list asked them).
+  SFGAOF ListedAttributes() const { return listedAttributes_; }
+  void SetListedAttributes(SFGAOF attributes) { listedAttributes_ = attributes; }
 
  private:
   TPTShListOwner* owner_;
@@ -145,13 +154,20 @@ class TPTShListData : public TObject {
   String displayName_;
   bool displayNameMade_ = false;
   bool iconMade_ = false;
+  bool iconAsked_ = false;
   int iconIndex_ = -1;
+  SFGAOF listedAttributes_ = 0;
   // Made for the rows shown only: a list may hold very many.
   struct TExtra {
     String Size, Type, Modified;
   };
   std::unique_ptr<TExtra> extra_;
 };
+
+// The small icon of item rel of folder (absolute PIDL folderAbs) in the
+// system image list: the folder gives the icon's place, else the shell's
+// file information of the absolute PIDL. Any thread.
+int PTShItemIconIndex(IShellFolder* folder, LPCITEMIDLIST folderAbs, LPCITEMIDLIST rel);
 
 // "%sKB" of the size rounded up to whole kilobytes, with thousands
 // separators.

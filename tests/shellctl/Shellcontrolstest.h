@@ -148,6 +148,9 @@ class TGatedFolder : public TFakeShellFolder {
     return real_->GetUIObjectOf(owner, count, items, iid, reserved, out);
   }
 
+ protected:
+  IShellFolder* Real() const { return real_.Get(); }
+
  private:
   TComPtr<IShellFolder> real_;
   HANDLE go_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);

@@ -599,7 +599,80 @@ TEST_F(ShellListTest, TheFolderIsReadWhileTheWindowAnswers) {
     }
     form->Show();
     SaveScreenshot(form->Handle(), c.what);
+    // The list holds the gated folder: it goes before it.
+    form.reset();
   }
+}
+
+namespace {
+
+// A folder (enumerated at once) that gives its item "sub" the icon of its
+// item "a.txt", once the test lets the icons go.
+class TIconFolder : public TGatedFolder {
+ public:
+  explicit TIconFolder(LPCITEMIDLIST pidl) : TGatedFolder(pidl) { Go(); }
+  ~TIconFolder() override { CloseHandle(icons_); }
+  void Icons() { SetEvent(icons_); }
+  HRESULT STDMETHODCALLTYPE GetUIObjectOf(HWND owner, UINT count, PCUITEMID_CHILD_ARRAY items, REFIID iid,
+                                          UINT* reserved, void** out) override {
+    if (count == 1 && iid == IID_IExtractIconW && ShellGetFriendlyNameFromIdList(Real(), items[0], ptfnInFolder) == "sub") {
+      WaitForSingleObject(icons_, 20000);
+      LPITEMIDLIST a = nullptr;
+      wchar_t name[] = L"a.txt";
+      if (FAILED(Real()->ParseDisplayName(nullptr, nullptr, name, nullptr, &a, nullptr))) return E_FAIL;
+      LPCITEMIDLIST item = a;
+      HRESULT hr = Real()->GetUIObjectOf(owner, 1, &item, iid, reserved, out);
+      ShellMemFree(a);
+      return hr;
+    }
+    return TGatedFolder::GetUIObjectOf(owner, count, items, iid, reserved, out);
+  }
+
+ private:
+  HANDLE icons_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+};
+
+int RowIcon(TPTCustomShellList* list, int row) {
+  LVITEMA it{};
+  it.mask = LVIF_IMAGE;
+  it.iItem = row;
+  SendMessageA(list->Handle(), LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&it));
+  return it.iImage;
+}
+
+}  // namespace
+
+// A folder row's icon is asked on a thread of its own (the shell may
+// search the folder for its desktop.ini): meanwhile the row shows the
+// plain folder icon, then the icon its folder gives; a file's comes at
+// once.
+TEST_F(ShellListTest, AFolderRowsIconComesFromAThread) {
+  String dir = MakeListFolder("icons");
+  TPidl pidl;
+  ASSERT_EQ(ShellGetIdListFromPath(dir, pidl), S_OK);
+  TIconFolder folder(pidl.get());
+  TDesktopWrapper desktop;
+  desktop.Bound[BytesOf(pidl.get())] = &folder;
+  TScopedDesktop scoped(&desktop);
+  ShowFolder(dir);
+  int sub = IndexOfCaption(list, "sub"), a = IndexOfCaption(list, "a.txt");
+  ASSERT_GE(sub, 0);
+  ASSERT_GE(a, 0);
+  TPidl subPidl, aPidl;
+  ASSERT_EQ(ShellGetIdListFromPath(dir + "\\sub", subPidl), S_OK);
+  ASSERT_EQ(ShellGetIdListFromPath(dir + "\\a.txt", aPidl), S_OK);
+  int plainFolder = ShellGetIconIndex(subPidl.get(), SHGFI_SMALLICON);
+  int text = ShellGetIconIndex(aPidl.get(), SHGFI_SMALLICON);
+  ASSERT_NE(plainFolder, text);
+  EXPECT_EQ(RowIcon(list, a), text);
+  EXPECT_EQ(RowIcon(list, sub), plainFolder);
+  PumpFor(100);
+  EXPECT_EQ(RowIcon(list, sub), plainFolder);
+  folder.Icons();
+  EXPECT_TRUE(WaitUntil([&] { return RowIcon(list, sub) == text; }));
+  SaveScreenshot(form->Handle());
+  // The list holds the folder: it goes before it.
+  form.reset();
 }
 
 // A few new items go into a long list in order each at its place, in

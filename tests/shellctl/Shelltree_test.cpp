@@ -159,6 +159,7 @@ TEST_F(ShellTreeTest, ANodeOpensWhileTheWindowAnswers) {
   EXPECT_EQ(ChildTexts(Top()), (std::vector<String>{"a", "empty", "hid", "new"}));
   EXPECT_TRUE(a->Expanded());
   SaveScreenshot(form->Handle());
+  form.reset();
 }
 
 TEST_F(ShellTreeTest, TheWayToASelectedFolder) {
