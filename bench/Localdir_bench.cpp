@@ -1,7 +1,7 @@
-// The main window's local pane with a big folder: the folder is opened in
-// the tree as a click opens it (its node selected), until the local list
-// shows all its rows, painted; then the tree's selection goes back to the
-// folder above, until the list shows that folder's one row. Meanwhile a
+// The main window's local pane with a big folder: the folder's node in the
+// tree is clicked, until the local list shows all its rows, painted; then
+// the folder above is clicked, until the list shows its one row; then the
+// big folder's node is opened (its folders looked for). Meanwhile a
 // thread posts a message to the main window every 10 ms; the worst delay
 // between posting and handling tells whether the window kept answering.
 //   localdir_bench.exe [FILES [FOLDER]]
@@ -108,7 +108,7 @@ bool Measure(HWND main, HWND list, const char* name, const std::function<void()>
     TProber prober(main);
     t0 = Seconds();
     start();
-    if (PumpUntil(done, DeadlineAfter(900000)) != prDone) return false;
+    if (PumpUntil(done, DeadlineAfter(300000)) != prDone) return false;
     UpdateWindow(list);
     t1 = Seconds();
     PumpUntil(nullptr, kPumpQueued);
@@ -123,6 +123,21 @@ String FileName(const String& dir, int i) {
   char name[32];
   std::snprintf(name, sizeof name, "\\file_%06d.txt", i);
   return dir + name;
+}
+
+// A click on the node's text as the tree window takes it (the tree's list
+// follows a click at once, the keys' moves after a pause); posted, so that
+// it does not depend on the pointer.
+void ClickNode(TTreeNode* node) {
+  node->MakeVisible();
+  TRect r = node->DisplayRect(true);
+  // The text's start: a long name may run past the pane.
+  RECT client{};
+  HWND tree = node->TreeView()->Handle();
+  GetClientRect(tree, &client);
+  LPARAM at = MAKELPARAM(std::min<LONG>(r.left + 4, client.right - 1), (r.top + r.bottom) / 2);
+  PostMessageA(tree, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  PostMessageA(tree, WM_LBUTTONUP, 0, at);
 }
 
 TTreeNode* ChildByText(TTreeNode* node, const String& text) {
@@ -181,11 +196,11 @@ int main(int argc, char** argv) {
       PumpUntil(nullptr, DeadlineAfter(500));
       double before = WorkingSetMB();
       std::printf("RESULT before %.1f\n", before);
-      bool ok = Measure(main, list->Handle(), "open", [&] { tree->SetSelected(bigNode); },
+      bool ok = Measure(main, list->Handle(), "open", [&] { ClickNode(bigNode); },
                         [&] { return list->Items()->Count() == files; }, files);
       double after = WorkingSetMB();
       if (ok) std::printf("RESULT per-row %.0f bytes\n", (after - before) * 1024 * 1024 / std::max(files, 1));
-      ok = ok && Measure(main, list->Handle(), "leave", [&] { tree->SetSelected(rootNode); },
+      ok = ok && Measure(main, list->Handle(), "leave", [&] { ClickNode(rootNode); },
                          [&] { return list->Items()->Count() == 1; }, 1);
       // The big folder's node opened in the tree (its button clicked): the
       // tree looks for folders in it.

@@ -16,10 +16,14 @@ root=$temp/$name
 cleanup() { rm -rf "$root"; }
 trap cleanup EXIT
 mkdir -p "$root/big"
+# Made in a shuffled order: Wine lists a folder in the order its file
+# system keeps, seldom the names' order.
 python3 - "$root/big" "$files" <<'PY'
-import os, sys
+import os, random, sys
 d, n = sys.argv[1], int(sys.argv[2])
-for i in range(n):
+order = list(range(n))
+random.Random(64).shuffle(order)
+for i in order:
     os.close(os.open(os.path.join(d, "file_%06d.txt" % i), os.O_CREAT | os.O_WRONLY, 0o644))
 PY
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
