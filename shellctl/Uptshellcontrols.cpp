@@ -262,7 +262,8 @@ class TPTShFolderRead {
   };
 
   // sortColumn: as the list's SortColumn (0: as enumerated); attributes:
-  // the request of each item's attributes.
+  // the request of each item's attributes. Without a window to tell, the
+  // folder is read here and now.
   static std::shared_ptr<TPTShFolderRead> Start(LPCITEMIDLIST folder, HWND owner, SHCONTF flags, int sortColumn,
                                                 SFGAOF attributes, HWND wnd) {
     auto read = std::shared_ptr<TPTShFolderRead>(new TPTShFolderRead);
@@ -272,7 +273,10 @@ class TPTShFolderRead {
     read->attributes_ = attributes;
     read->SortColumn = sortColumn;
     read->wnd_ = wnd;
-    std::thread([read] { read->Run(); }).detach();
+    if (wnd)
+      std::thread([read] { read->Run(); }).detach();
+    else
+      read->Run();
     return read;
   }
 
@@ -307,7 +311,7 @@ class TPTShFolderRead {
     }
     if (SUCCEEDED(co)) CoUninitialize();
     done_ = true;
-    PostMessageA(wnd_, AM_FOLDERREAD, 0, 0);
+    if (wnd_) PostMessageA(wnd_, AM_FOLDERREAD, 0, 0);
   }
 
   void Enumerate(IShellFolder* folder, IEnumIDList* items) {
@@ -1019,8 +1023,8 @@ void TPTCustomShellList::SortList() {
 std::shared_ptr<TPTShFolderRead> TPTCustomShellList::ReadFolder(LPCITEMIDLIST idList, int sortColumn,
                                                                 const std::shared_ptr<bool>& alive) {
   if (folderRead_) folderRead_->Stop();
-  std::shared_ptr<TPTShFolderRead> read =
-      TPTShFolderRead::Start(idList, PTShTopFormWindow(this), EnumFlags(), sortColumn, kListItemRequest, handle_);
+  std::shared_ptr<TPTShFolderRead> read = TPTShFolderRead::Start(
+      idList, PTShTopFormWindow(this), EnumFlags(), sortColumn, kListItemRequest, HandleAllocated() ? handle_ : nullptr);
   folderRead_ = read;
   TPumpResult end;
   {
@@ -1032,7 +1036,7 @@ std::shared_ptr<TPTShFolderRead> TPTCustomShellList::ReadFolder(LPCITEMIDLIST id
     end = PumpUntil([read] { return read->Done() || read->Stopped(); }, kPumpForever, alive);
   }
   if (!*alive) return nullptr;
-  if (end != prDone || read->Stopped() || !HandleAllocated()) {
+  if (end != prDone || read->Stopped()) {
     read->Stop();
     if (folderRead_ == read) folderRead_.reset();
     return nullptr;

@@ -126,7 +126,10 @@ class TEnumFolder : public TFakeShellFolder {
 class TGatedFolder : public TFakeShellFolder {
  public:
   explicit TGatedFolder(LPCITEMIDLIST pidl) { ShellGetFolderFromIdList(pidl, real_); }
-  ~TGatedFolder() override { CloseHandle(go_); }
+  ~TGatedFolder() override {
+    LetGo();
+    CloseHandle(go_);
+  }
   void Go() { SetEvent(go_); }
   std::atomic<int> Enumerations{0};
   HRESULT STDMETHODCALLTYPE EnumObjects(HWND owner, SHCONTF flags, IEnumIDList** out) override {
@@ -150,6 +153,12 @@ class TGatedFolder : public TFakeShellFolder {
 
  protected:
   IShellFolder* Real() const { return real_.Get(); }
+  // Opens the gate and waits until no thread holds the folder: a read
+  // overtaken may still be at its end on its thread.
+  void LetGo() {
+    Go();
+    for (int i = 0; i < 20000 && Refs() > 0; ++i) Sleep(1);
+  }
 
  private:
   TComPtr<IShellFolder> real_;

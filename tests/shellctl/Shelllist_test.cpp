@@ -611,7 +611,11 @@ namespace {
 class TIconFolder : public TGatedFolder {
  public:
   explicit TIconFolder(LPCITEMIDLIST pidl) : TGatedFolder(pidl) { Go(); }
-  ~TIconFolder() override { CloseHandle(icons_); }
+  ~TIconFolder() override {
+    Icons();
+    LetGo();
+    CloseHandle(icons_);
+  }
   void Icons() { SetEvent(icons_); }
   HRESULT STDMETHODCALLTYPE GetUIObjectOf(HWND owner, UINT count, PCUITEMID_CHILD_ARRAY items, REFIID iid,
                                           UINT* reserved, void** out) override {
