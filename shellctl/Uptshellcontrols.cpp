@@ -7,7 +7,9 @@
 #include <atomic>
 #include <cstdlib>
 #include <map>
+#include <string_view>
 #include <thread>
+#include <unordered_map>
 
 #include "classlib/Registry.h"
 #include "shellctl/Uptshconsts.h"
@@ -248,6 +250,11 @@ TMemoryStream* PTShColumnStateStream() {
 
 // ---------------------------------------------------------------- reading a folder on a thread
 
+// A PIDL's bytes, its terminator included.
+std::string_view PidlBytes(LPCITEMIDLIST pidl) {
+  return std::string_view(reinterpret_cast<const char*>(pidl), pidl ? IdListLen(pidl) : 0);
+}
+
 // A folder read on a thread of its own, so that the window answers while
 // the shell enumerates it: the folder is bound there anew from its PIDL
 // (a shell folder is not handed between threads), its items enumerated
@@ -265,8 +272,9 @@ class TPTShFolderRead {
   // the request of each item's attributes. Without a window to tell, the
   // folder is read here and now.
   static std::shared_ptr<TPTShFolderRead> Start(LPCITEMIDLIST folder, HWND owner, SHCONTF flags, int sortColumn,
-                                                SFGAOF attributes, HWND wnd) {
+                                                SFGAOF attributes, HWND wnd, bool indexed = false) {
     auto read = std::shared_ptr<TPTShFolderRead>(new TPTShFolderRead);
+    read->Indexed = indexed;
     read->folder_ = CopyIdList(nullptr, folder);
     read->owner_ = owner;
     read->flags_ = flags;
@@ -291,6 +299,10 @@ class TPTShFolderRead {
   HRESULT End = S_OK;
   int SortColumn = 0;
   std::vector<TItem> Items;
+  // With Indexed: the items by their PIDLs' bytes (for a refresh to match
+  // the list's items with).
+  bool Indexed = false;
+  std::unordered_multimap<std::string_view, size_t> ByBytes;
 
  private:
   TPTShFolderRead() = default;
@@ -307,6 +319,10 @@ class TPTShFolderRead {
         Enumerate(folder.Get(), items.Get());
         items.Reset();
         if (SortColumn != 0) Sort(folder.Get());
+        if (Indexed) {
+          ByBytes.reserve(Items.size());
+          for (size_t i = 0; i < Items.size() && !stop_; ++i) ByBytes.emplace(PidlBytes(Items[i].Pidl.get()), i);
+        }
       }
     }
     if (SUCCEEDED(co)) CoUninitialize();
@@ -1021,10 +1037,11 @@ void TPTCustomShellList::SortList() {
 }
 
 std::shared_ptr<TPTShFolderRead> TPTCustomShellList::ReadFolder(LPCITEMIDLIST idList, int sortColumn,
-                                                                const std::shared_ptr<bool>& alive) {
+                                                                const std::shared_ptr<bool>& alive, bool indexed) {
   if (folderRead_) folderRead_->Stop();
-  std::shared_ptr<TPTShFolderRead> read = TPTShFolderRead::Start(
-      idList, PTShTopFormWindow(this), EnumFlags(), sortColumn, kListItemRequest, HandleAllocated() ? handle_ : nullptr);
+  std::shared_ptr<TPTShFolderRead> read =
+      TPTShFolderRead::Start(idList, PTShTopFormWindow(this), EnumFlags(), sortColumn, kListItemRequest,
+                             HandleAllocated() ? handle_ : nullptr, indexed);
   folderRead_ = read;
   TPumpResult end;
   {
@@ -1103,7 +1120,7 @@ void TPTCustomShellList::RefreshItems() {
     // What the folder holds now, read on the fill's thread; a fill of
     // another folder meanwhile overtakes it.
     TPidl shown = CopyIdList(nullptr, folderIdList_.get());
-    std::shared_ptr<TPTShFolderRead> read = ReadFolder(shown.get(), 0, alive);
+    std::shared_ptr<TPTShFolderRead> read = ReadFolder(shown.get(), 0, alive, folderHasPath_);
     if (!read) return;
     if (folderRead_ == read) folderRead_.reset();
     // An edit begun meanwhile: the refresh runs when it ends.
@@ -1112,30 +1129,53 @@ void TPTCustomShellList::RefreshItems() {
       return;
     }
 
-    // The items there, ordered for the search; each is matched once.
-    TPTPidlList present;
-    present.Duplicates = dupAccept;
-    if (ShellGetPathFromIdList(folderIdList_.get()).empty()) present.SetShellFolder(folderShf_.Get());
-    for (int i = 0; i < Items()->Count(); ++i) {
-      TListItem* it = Items()->Item(i);
-      if (TPTShListData* data = ItemData(it)) present.AddObject(const_cast<LPITEMIDLIST>(data->RelPidl()), it);
-    }
-    present.SetSorted(true);
-    std::vector<bool> kept(static_cast<size_t>(present.Count()));
+    // The items there matched with what the folder holds, each once: in a
+    // file-system folder by their PIDLs' bytes (a hash), else by the
+    // folder's comparison.
+    std::vector<TListItem*> gone;
     std::vector<TPTShFolderRead::TItem*> added;
-    for (TPTShFolderRead::TItem& item : read->Items) {
-      int at = 0;
-      bool found = present.BinarySearch(item.Pidl.get(), at);
-      while (found && kept[static_cast<size_t>(at)])
-        found = ++at < present.Count() && present.Compare(present.PIDL(at), item.Pidl.get()) == 0;
-      if (found)
-        kept[static_cast<size_t>(at)] = true;
-      else
-        added.push_back(&item);
+    if (!folderHasPath_) {
+      TPTPidlList present;
+      present.Duplicates = dupAccept;
+      present.SetShellFolder(folderShf_.Get());
+      for (int i = 0; i < Items()->Count(); ++i) {
+        TListItem* it = Items()->Item(i);
+        if (TPTShListData* data = ItemData(it)) present.AddObject(const_cast<LPITEMIDLIST>(data->RelPidl()), it);
+      }
+      present.SetSorted(true);
+      std::vector<bool> kept(static_cast<size_t>(present.Count()));
+      for (TPTShFolderRead::TItem& item : read->Items) {
+        int at = 0;
+        bool found = present.BinarySearch(item.Pidl.get(), at);
+        while (found && kept[static_cast<size_t>(at)])
+          found = ++at < present.Count() && present.Compare(present.PIDL(at), item.Pidl.get()) == 0;
+        if (found)
+          kept[static_cast<size_t>(at)] = true;
+        else
+          added.push_back(&item);
+      }
+      for (int i = 0; i < present.Count(); ++i)
+        if (!kept[static_cast<size_t>(i)]) gone.push_back(static_cast<TListItem*>(present.Objects(i)));
+    } else {
+      // The read's thread indexed what the folder holds.
+      std::vector<bool> matched(read->Items.size());
+      for (int i = 0; i < Items()->Count(); ++i) {
+        TListItem* it = Items()->Item(i);
+        TPTShListData* data = ItemData(it);
+        if (!data) continue;
+        auto found = read->ByBytes.find(PidlBytes(data->RelPidl()));
+        if (found == read->ByBytes.end()) {
+          gone.push_back(it);
+          continue;
+        }
+        matched[found->second] = true;
+        read->ByBytes.erase(found);
+      }
+      for (size_t i = 0; i < read->Items.size(); ++i)
+        if (!matched[i]) added.push_back(&read->Items[i]);
     }
     auto update = ItemsUpdate(Items());
-    for (int i = 0; i < present.Count(); ++i)
-      if (!kept[static_cast<size_t>(i)]) static_cast<TListItem*>(present.Objects(i))->Delete();
+    for (TListItem* it : gone) it->Delete();
     // New items go where the list's sort puts them, not at the end: a few
     // into a list in order each at its place, else the list sorted again.
     bool sortIn = ordered_ && sortColumn_ != 0 && added.size() * 8 < static_cast<size_t>(Items()->Count());

@@ -331,9 +331,11 @@ class TPTCustomShellList : public TPTCustomListView, public TPTShListOwner, publ
   // filter and OnAddItem).
   bool Includes(LPCITEMIDLIST parentIdList, LPCITEMIDLIST itemRel, SFGAOF attributes);
   // Reads the folder on the fill's thread, its items ordered by sortColumn
-  // (0: as enumerated), pumping messages meanwhile. Null when the read was
-  // overtaken; with *alive false the list is gone.
-  std::shared_ptr<TPTShFolderRead> ReadFolder(LPCITEMIDLIST idList, int sortColumn, const std::shared_ptr<bool>& alive);
+  // (0: as enumerated) and, with indexed, indexed by their PIDLs' bytes,
+  // pumping messages meanwhile. Null when the read was overtaken; with
+  // *alive false the list is gone.
+  std::shared_ptr<TPTShFolderRead> ReadFolder(LPCITEMIDLIST idList, int sortColumn, const std::shared_ptr<bool>& alive,
+                                              bool indexed = false);
   // The refresh asked for while the folder was read, once no read runs.
   void RefreshAfterRead();
   // Where a new item goes in the list's order (binary search by the
