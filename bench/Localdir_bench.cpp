@@ -1,7 +1,8 @@
 // The main window's local pane with a big folder: the folder's node in the
-// tree is clicked, until the local list shows all its rows, painted; then
-// the folder above is clicked, until the list shows its one row; then the
-// big folder's node is opened (its folders looked for). Meanwhile a
+// tree is clicked, until the local list shows all its rows, painted; a
+// file is added to the folder and the list refreshed (as after a download
+// into it); the folder above is clicked, until the list shows its one row;
+// then the big folder's node is opened (its folders looked for). Meanwhile a
 // thread posts a message to the main window every 10 ms; the worst delay
 // between posting and handling tells whether the window kept answering.
 //   localdir_bench.exe [FILES [FOLDER]]
@@ -9,7 +10,7 @@
 // folder's own, and removed at the end; or FOLDER (a Windows path) holds
 // only a folder "big" of FILES files, made and removed by the caller
 // (bench/localdir.sh makes them outside Wine, far faster). Prints "RESULT step seconds
-// worst-delay-ms rows memory-MB" for open and leave (memory: the process's
+// worst-delay-ms rows memory-MB" for each step (memory: the process's
 // working set once the step is done), the working set before, and the
 // bytes per row, or "FAILED text".
 #include <windows.h>
@@ -200,6 +201,11 @@ int main(int argc, char** argv) {
                         [&] { return list->Items()->Count() == files; }, files);
       double after = WorkingSetMB();
       if (ok) std::printf("RESULT per-row %.0f bytes\n", (after - before) * 1024 * 1024 / std::max(files, 1));
+      // A file more in the folder (a download into it): the list refreshed.
+      ok = ok && Measure(main, list->Handle(), "refresh", [&] {
+        CloseHandle(CreateFileA(FileName(big, files).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
+        form->RefreshLocalFiles();
+      }, [&] { return list->Items()->Count() == files + 1; }, files + 1);
       ok = ok && Measure(main, list->Handle(), "leave", [&] { ClickNode(rootNode); },
                          [&] { return list->Items()->Count() == 1; }, 1);
       // The big folder's node opened in the tree (its button clicked): the
@@ -215,6 +221,7 @@ int main(int argc, char** argv) {
     form->Free();
   }
   for (int i = 0; !given && i < files; ++i) DeleteFileA(FileName(big, i).c_str());
+  DeleteFileA(FileName(big, files).c_str());
   if (!given) {
     RemoveDirectoryA(big.c_str());
     RemoveDirectoryA(root.c_str());
