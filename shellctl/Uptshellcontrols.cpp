@@ -266,6 +266,7 @@ class TPTShFolderRead {
   struct TItem {
     TPidl Pidl;
     SFGAOF Attributes = 0;
+    size_t Origin = 0;  // items given to sort: the place it came from
   };
 
   // sortColumn: as the list's SortColumn (0: as enumerated); attributes:
@@ -285,6 +286,19 @@ class TPTShFolderRead {
       std::thread([read] { read->Run(); }).detach();
     else
       read->Run();
+    return read;
+  }
+
+  // Only puts items given in order (copies of the list's, Origin set).
+  static std::shared_ptr<TPTShFolderRead> Sort(LPCITEMIDLIST folder, int sortColumn, std::vector<TItem> items,
+                                               HWND wnd) {
+    auto read = std::shared_ptr<TPTShFolderRead>(new TPTShFolderRead);
+    read->folder_ = CopyIdList(nullptr, folder);
+    read->SortColumn = sortColumn;
+    read->Items = std::move(items);
+    read->given_ = true;
+    read->wnd_ = wnd;
+    std::thread([read] { read->Run(); }).detach();
     return read;
   }
 
@@ -312,7 +326,9 @@ class TPTShFolderRead {
     {
       TComPtr<IShellFolder> folder;
       TComPtr<IEnumIDList> items;
-      if (FAILED(ShellGetFolderFromIdList(folder_.get(), folder)) || !folder ||
+      if (given_) {
+        if (SUCCEEDED(ShellGetFolderFromIdList(folder_.get(), folder)) && folder) Sort(folder.Get());
+      } else if (FAILED(ShellGetFolderFromIdList(folder_.get(), folder)) || !folder ||
           FAILED(folder->EnumObjects(owner_, flags_, items.Put())) || !items) {
         EnumFailed = true;
       } else {
@@ -369,6 +385,7 @@ class TPTShFolderRead {
   HWND owner_ = nullptr;
   SHCONTF flags_ = 0;
   SFGAOF attributes_ = 0;
+  bool given_ = false;
   HWND wnd_ = nullptr;
   std::atomic<bool> stop_{false};
   std::atomic<bool> done_{false};
@@ -1023,6 +1040,10 @@ void TPTCustomShellList::SortList() {
     return;
   }
   ordered_ = true;
+  if (HandleAllocated() && Items()->Count() > 1) {
+    SortOnThread();
+    return;
+  }
   CustomSort(
       [](LPARAM a, LPARAM b, LPARAM self) -> int {
         auto* list = reinterpret_cast<TPTCustomShellList*>(self);
@@ -1032,6 +1053,60 @@ void TPTCustomShellList::SortList() {
         int column = std::abs(list->sortColumn_) - 1;
         int c = CompareResult(list->folderShf_->CompareIDs(column, da->RelPidl(), db->RelPidl()));
         return list->sortColumn_ < 0 ? -c : c;
+      },
+      reinterpret_cast<LPARAM>(this));
+}
+
+void TPTCustomShellList::SortOnThread() {
+  // The folder's comparisons are made on a thread of their own, over copies
+  // of the items' PIDLs, while the messages go on (a fill meanwhile takes
+  // the items away, refreshes wait); the list then takes the order found.
+  std::vector<TPTShFolderRead::TItem> copies;
+  std::vector<TListItem*> shown(static_cast<size_t>(Items()->Count()));
+  copies.reserve(shown.size());
+  for (size_t i = 0; i < shown.size(); ++i) {
+    shown[i] = Items()->Item(static_cast<int>(i));
+    if (TPTShListData* data = ItemData(shown[i])) copies.push_back({CopyIdList(nullptr, data->RelPidl()), 0, i});
+  }
+  std::shared_ptr<bool> alive = alive_;
+  unsigned fill = fillCount_;
+  std::shared_ptr<TPTShFolderRead> sort =
+      TPTShFolderRead::Sort(folderIdList_.get(), sortColumn_, std::move(copies), handle_);
+  TPumpResult end;
+  {
+    ++reading_;
+    TFinally waited([this, alive] {
+      if (*alive) --reading_;
+    });
+    end = PumpUntil([sort] { return sort->Done(); }, kPumpForever, alive);
+  }
+  if (!*alive) return;
+  if (end != prDone || fill != fillCount_ || !HandleAllocated()) {
+    sort->Stop();
+    return;
+  }
+  // The shell items in the order found, the others after them (or where
+  // an item went meanwhile, the list's own sort by that order).
+  std::vector<TListItem*> order;
+  order.reserve(shown.size());
+  for (const TPTShFolderRead::TItem& item : sort->Items) order.push_back(shown[item.Origin]);
+  for (TListItem* it : shown)
+    if (!ItemData(it)) order.push_back(it);
+  if (Reorder(order)) return;
+  // Items came or went meanwhile: the ones there take their places, a new
+  // one goes after them.
+  for (int i = 0; i < Items()->Count(); ++i)
+    if (TPTShListData* data = ItemData(Items()->Item(i))) data->SetSortRank(UINT_MAX);
+  for (size_t k = 0; k < order.size(); ++k)
+    if (Items()->IndexOf(order[k]) >= 0)
+      if (TPTShListData* data = ItemData(order[k])) data->SetSortRank(static_cast<UINT>(k));
+  CustomSort(
+      [](LPARAM a, LPARAM b, LPARAM self) -> int {
+        auto* list = reinterpret_cast<TPTCustomShellList*>(self);
+        TPTShListData* da = list->ItemData(reinterpret_cast<TListItem*>(a));
+        TPTShListData* db = list->ItemData(reinterpret_cast<TListItem*>(b));
+        if (!da || !db) return 0;
+        return da->SortRank() < db->SortRank() ? -1 : da->SortRank() > db->SortRank() ? 1 : 0;
       },
       reinterpret_cast<LPARAM>(this));
 }

@@ -341,6 +341,8 @@ class TPTCustomShellList : public TPTCustomListView, public TPTShListOwner, publ
   // Where a new item goes in the list's order (binary search by the
   // folder's comparison).
   int SortedIndexOf(LPCITEMIDLIST rel);
+  // SortList by the folder's comparison on a thread of its own.
+  void SortOnThread();
   // The icon of a row shown. A folder's is asked on a thread of its own
   // (the shell reads the folder's desktop.ini: under Wine a search through
   // the whole folder, about 80 ms in one of 100,000 files); meanwhile the
