@@ -1,7 +1,8 @@
 // The main window's local pane with a big folder: the folder's node in the
 // tree is clicked, until the local list shows all its rows, painted; a
 // file is added to the folder and the list refreshed (as after a download
-// into it); the folder above is clicked, until the list shows its one row;
+// into it) and sorted the other way; the folder above is clicked, until the
+// list shows its one row;
 // then the big folder's node is opened (its folders looked for). Meanwhile a
 // thread posts a message to the main window every 10 ms; the worst delay
 // between posting and handling tells whether the window kept answering.
@@ -206,6 +207,11 @@ int main(int argc, char** argv) {
         CloseHandle(CreateFileA(FileName(big, files).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
         form->RefreshLocalFiles();
       }, [&] { return list->Items()->Count() == files + 1; }, files + 1);
+      // The list sorted the other way by its first column (a click on its
+      // header), until the first row is the last name.
+      TListItem* last = ok ? list->Items()->Item(files) : nullptr;
+      ok = ok && Measure(main, list->Handle(), "sort", [&] { list->SetSortColumn(-1); },
+                         [&] { return list->Items()->Item(0) == last; }, files + 1);
       ok = ok && Measure(main, list->Handle(), "leave", [&] { ClickNode(rootNode); },
                          [&] { return list->Items()->Count() == 1; }, 1);
       // The big folder's node opened in the tree (its button clicked): the
