@@ -1123,6 +1123,28 @@ void TCustomListView::SortNow(TViewCompare compare, LPARAM data) {
     SendMessageA(handle_, LVM_SORTITEMS, 0, reinterpret_cast<LPARAM>(&ByIndex));
 }
 
+bool TCustomListView::Reorder(const std::vector<TListItem*>& order) {
+  auto& v = items_->items_;
+  if (order.size() != v.size()) return false;
+  std::vector<bool> seen(v.size());
+  for (TListItem* it : order) {
+    int i = items_->IndexOf(it);
+    if (i < 0 || seen[static_cast<size_t>(i)]) return false;
+    seen[static_cast<size_t>(i)] = true;
+  }
+  sortPending_ = false;
+  std::vector<TWindowState> states;
+  if (virtualWindow_) states = WindowStates();
+  v = order;
+  items_->Renumber(0);
+  if (!HandleAllocated()) return true;
+  if (virtualWindow_)
+    RestoreWindowStates(states);
+  else
+    SendMessageA(handle_, LVM_SORTITEMS, 0, reinterpret_cast<LPARAM>(&ByIndex));
+  return true;
+}
+
 void TCustomListView::SortAfterChange(TListItem* item, bool textChanged, bool dataChanged) {
   bool wanted = (textChanged && (sortType_ == stText || sortType_ == stBoth)) ||
                 (dataChanged && (sortType_ == stData || sortType_ == stBoth));

@@ -302,6 +302,10 @@ class TCustomListView : public TWinControl {
   // Sorts with compare (nullptr: as AlphaSort, with data handed to
   // OnCompare); equal items keep their order.
   bool CustomSort(TViewCompare compare, LPARAM data);
+  // Puts the items in the order given (the same items, each once; else
+  // nothing happens and false): an order found apart, without comparisons
+  // here. The window's selection and focus follow their items.
+  bool Reorder(const std::vector<TListItem*>& order);
 
   // The first selected item (nullptr: none); setting it selects only it.
   TListItem* Selected() const;

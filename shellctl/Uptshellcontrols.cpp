@@ -4,8 +4,12 @@
 #include <dbt.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <map>
+#include <string_view>
+#include <thread>
+#include <unordered_map>
 
 #include "classlib/Registry.h"
 #include "shellctl/Uptshconsts.h"
@@ -29,6 +33,14 @@ auto CriticalErrorsOff() {
   SetErrorMode(old | SEM_FAILCRITICALERRORS);
   return TFinally([old] { SetErrorMode(old); });
 }
+
+// The attributes asked of each item of a list and of a tree.
+constexpr SFGAOF kListItemRequest = 0x720B0000;
+constexpr SFGAOF kTreeItemRequest = 0xF20B0000;
+
+// The longest slice of a fill's items added between two looks at the
+// messages, in ms.
+constexpr uint64_t kFillSlice = 15;
 
 // An items update of a list or tree for a scope.
 template <class Items>
@@ -236,6 +248,212 @@ TMemoryStream* PTShColumnStateStream() {
   return stream;
 }
 
+// ---------------------------------------------------------------- reading a folder on a thread
+
+// A PIDL's bytes, its terminator included.
+std::string_view PidlBytes(LPCITEMIDLIST pidl) {
+  return std::string_view(reinterpret_cast<const char*>(pidl), pidl ? IdListLen(pidl) : 0);
+}
+
+// A folder read on a thread of its own, so that the window answers while
+// the shell enumerates it: the folder is bound there anew from its PIDL
+// (a shell folder is not handed between threads), its items enumerated
+// with the attributes the list asks for, then put in order by the folder's
+// comparison. The thread holds the read until it ends, then posts
+// AM_FOLDERREAD to the window it was given.
+class TPTShFolderRead {
+ public:
+  struct TItem {
+    TPidl Pidl;
+    SFGAOF Attributes = 0;
+    size_t Origin = 0;  // items given to sort: the place it came from
+  };
+
+  // sortColumn: as the list's SortColumn (0: as enumerated); attributes:
+  // the request of each item's attributes. Without a window to tell, the
+  // folder is read here and now.
+  static std::shared_ptr<TPTShFolderRead> Start(LPCITEMIDLIST folder, HWND owner, SHCONTF flags, int sortColumn,
+                                                SFGAOF attributes, HWND wnd, bool indexed = false) {
+    auto read = std::shared_ptr<TPTShFolderRead>(new TPTShFolderRead);
+    read->Indexed = indexed;
+    read->folder_ = CopyIdList(nullptr, folder);
+    read->owner_ = owner;
+    read->flags_ = flags;
+    read->attributes_ = attributes;
+    read->SortColumn = sortColumn;
+    read->wnd_ = wnd;
+    if (wnd)
+      std::thread([read] { read->Run(); }).detach();
+    else
+      read->Run();
+    return read;
+  }
+
+  // Only puts items given in order (copies of the list's, Origin set).
+  static std::shared_ptr<TPTShFolderRead> Sort(LPCITEMIDLIST folder, int sortColumn, std::vector<TItem> items,
+                                               HWND wnd) {
+    auto read = std::shared_ptr<TPTShFolderRead>(new TPTShFolderRead);
+    read->folder_ = CopyIdList(nullptr, folder);
+    read->SortColumn = sortColumn;
+    read->Items = std::move(items);
+    read->given_ = true;
+    read->wnd_ = wnd;
+    std::thread([read] { read->Run(); }).detach();
+    return read;
+  }
+
+  // No more items are read nor compared: the thread ends soon.
+  void Stop() { stop_ = true; }
+  bool Stopped() const { return stop_; }
+  bool Done() const { return done_; }
+
+  // After Done: the folder could not be bound or enumerated (nothing is
+  // listed); else the last result of the enumeration and the items.
+  bool EnumFailed = false;
+  HRESULT End = S_OK;
+  int SortColumn = 0;
+  std::vector<TItem> Items;
+  // With Indexed: the items by their PIDLs' bytes (for a refresh to match
+  // the list's items with).
+  bool Indexed = false;
+  std::unordered_multimap<std::string_view, size_t> ByBytes;
+
+ private:
+  TPTShFolderRead() = default;
+
+  void Run() {
+    HRESULT co = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    {
+      TComPtr<IShellFolder> folder;
+      TComPtr<IEnumIDList> items;
+      if (given_) {
+        if (SUCCEEDED(ShellGetFolderFromIdList(folder_.get(), folder)) && folder) Sort(folder.Get());
+      } else if (FAILED(ShellGetFolderFromIdList(folder_.get(), folder)) || !folder ||
+          FAILED(folder->EnumObjects(owner_, flags_, items.Put())) || !items) {
+        EnumFailed = true;
+      } else {
+        Enumerate(folder.Get(), items.Get());
+        items.Reset();
+        if (SortColumn != 0) Sort(folder.Get());
+        if (Indexed) {
+          ByBytes.reserve(Items.size());
+          for (size_t i = 0; i < Items.size() && !stop_; ++i) ByBytes.emplace(PidlBytes(Items[i].Pidl.get()), i);
+        }
+      }
+    }
+    if (SUCCEEDED(co)) CoUninitialize();
+    done_ = true;
+    if (wnd_) PostMessageA(wnd_, AM_FOLDERREAD, 0, 0);
+  }
+
+  void Enumerate(IShellFolder* folder, IEnumIDList* items) {
+    Items.reserve(512);
+    for (;;) {
+      if (stop_) {
+        End = S_FALSE;
+        return;
+      }
+      LPITEMIDLIST item = nullptr;
+      ULONG count = 0;
+      End = items->Next(1, &item, &count);
+      if (End != S_OK || count == 0) {
+        if (item) ShellMemFree(item);
+        return;
+      }
+      LPCITEMIDLIST rel = item;
+      SFGAOF attributes = attributes_;
+      if (FAILED(folder->GetAttributesOf(1, &rel, &attributes))) attributes = 0;
+      Items.push_back({TPidl(item), attributes});
+    }
+  }
+
+  // Equal items keep the order they came in, as the list's own sort does.
+  // Items that come in order (as a file system may list them) are only
+  // checked: one comparison each.
+  void Sort(IShellFolder* folder) {
+    LPARAM column = std::abs(SortColumn) - 1;
+    bool descending = SortColumn < 0;
+    auto before = [&](const TItem& a, const TItem& b) {
+      if (stop_) return false;
+      int c = CompareResult(folder->CompareIDs(column, a.Pidl.get(), b.Pidl.get()));
+      return descending ? c > 0 : c < 0;
+    };
+    if (!std::is_sorted(Items.begin(), Items.end(), before)) std::stable_sort(Items.begin(), Items.end(), before);
+  }
+
+  TPidl folder_;
+  HWND owner_ = nullptr;
+  SHCONTF flags_ = 0;
+  SFGAOF attributes_ = 0;
+  bool given_ = false;
+  HWND wnd_ = nullptr;
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> done_{false};
+};
+
+// ---------------------------------------------------------------- folder rows' icons on a thread
+
+// The icons of folder rows of a list, asked on a thread of their own with
+// the list's folder bound there anew; posts AM_ICONSREAD to the window it
+// was given when done.
+class TPTShIconRead {
+ public:
+  struct TItem {
+    TPTShListData* Data;  // only compared: the item may be gone
+    TPidl Rel;
+    int Icon = -1;
+  };
+
+  // fill: the list's fill the rows belong to.
+  static std::shared_ptr<TPTShIconRead> Start(LPCITEMIDLIST folder, std::vector<TItem> items, unsigned fill,
+                                              HWND wnd) {
+    auto read = std::shared_ptr<TPTShIconRead>(new TPTShIconRead);
+    read->folder_ = CopyIdList(nullptr, folder);
+    read->Items = std::move(items);
+    read->Fill = fill;
+    read->wnd_ = wnd;
+    std::thread([read] { read->Run(); }).detach();
+    return read;
+  }
+  void Stop() { stop_ = true; }
+  bool Done() const { return done_; }
+  unsigned Fill = 0;
+  std::vector<TItem> Items;
+
+ private:
+  TPTShIconRead() = default;
+  void Run() {
+    HRESULT co = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    {
+      TComPtr<IShellFolder> folder;
+      if (FAILED(ShellGetFolderFromIdList(folder_.get(), folder))) folder.Reset();
+      for (TItem& item : Items) {
+        if (stop_) break;
+        item.Icon = PTShItemIconIndex(folder.Get(), folder_.get(), item.Rel.get());
+      }
+    }
+    if (SUCCEEDED(co)) CoUninitialize();
+    done_ = true;
+    PostMessageA(wnd_, AM_ICONSREAD, 0, 0);
+  }
+  TPidl folder_;
+  HWND wnd_ = nullptr;
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> done_{false};
+};
+
+// The shell's plain folder icon in the system image list.
+int PlainFolderIcon() {
+  static int icon = [] {
+    SHFILEINFOW info{};
+    if (!SHGetFileInfoW(L"folder", FILE_ATTRIBUTE_DIRECTORY, &info, sizeof info,
+                        SHGFI_USEFILEATTRIBUTES | SHGFI_SYSICONINDEX | SHGFI_SMALLICON))
+      return 0;
+    return info.iIcon;
+  }();
+  return icon;
+}
+
 // ================================================================ the list
 
 TPTCustomShellList::TPTCustomShellList(TComponent* owner) : TPTCustomListView(owner) {
@@ -252,11 +470,18 @@ TPTCustomShellList::TPTCustomShellList(TComponent* owner) : TPTCustomListView(ow
   largeImages_->SetHandle(ShellGetSystemImageList(ptsizLarge));
   SetSmallImages(smallImages_.get());
   SetLargeImages(largeImages_.get());
+  // The window keeps no items: a folder of many costs it next to nothing
+  // to show and to leave.
+  SetVirtualWindow(true);
   SetAllocBy(256);
   PTDeviceChangeHandler()->Add({this, &TPTCustomShellList::DeviceChangeDetected});
 }
 
 TPTCustomShellList::~TPTCustomShellList() {
+  // A fill waiting for its read returns without touching the list.
+  *alive_ = false;
+  if (folderRead_) folderRead_->Stop();
+  ForgetIcons();
   PTDeviceChangeHandler()->Remove({this, &TPTCustomShellList::DeviceChangeDetected});
   refreshTimer_->Stop();
   // The tree forgets the list at once, not only when the component goes.
@@ -364,6 +589,9 @@ void TPTCustomShellList::CreateWnd() {
 
 void TPTCustomShellList::DestroyWnd() {
   auto destroying = SetForScope(inDestroyWnd_, true);
+  // A read for the window that goes is not shown.
+  if (folderRead_) folderRead_->Stop();
+  ForgetIcons();
   ClearSelection();
   {
     auto sync = SetForScope(syncDepth_, syncDepth_ + 1);
@@ -425,33 +653,53 @@ void TPTCustomShellList::FillItems() {
     refreshPending_ = true;
     return;
   }
+  // A read running for an earlier fill or refresh is overtaken.
+  if (folderRead_) folderRead_->Stop();
+  unsigned fill = ++fillCount_;
+  ForgetIcons();
+  std::shared_ptr<bool> alive = alive_;
+  std::shared_ptr<TPTShFolderRead> read;
   {
     TCursorGuard busy;
     ClearSelection();
     Items()->Clear();
-    auto update = ItemsUpdate(Items());
     TComPtr<IShellFolder> folder;
     LPCITEMIDLIST idList = folder_->GetIdList();
     OleCheck(ShellGetFolderFromIdList(idList, folder));
     if (!folder) OleCheck(E_NOINTERFACE);
     FilterPreApply();
-    TFinally guard([&] { FilterPostApply(); });
+    TFinally guard([this, alive] {
+      if (*alive) FilterPostApply();
+    });
     FillList(folder.Get(), idList);
+    // Overtaken by another fill meanwhile, or freed.
+    if (!*alive || fill != fillCount_) return;
+    read = lastRead_;
+    lastRead_.reset();
   }
-  SortList();
+  // Overtaken by another fill, or the window went.
+  if (!read || !HandleAllocated()) return;
+  if (read->SortColumn != sortColumn_ || sortColumn_ == 0)
+    SortList();
+  else
+    ordered_ = true;
   if (Items()->Count() > 0) Items()->Item(0)->SetFocused(true);
   if (ViewStyle() == vsIcon || ViewStyle() == vsSmallIcon) {
     SendMessageA(handle_, WM_VSCROLL, SB_TOP, 0);
     SendMessageA(handle_, WM_HSCROLL, SB_TOP, 0);
   }
   if (options_.Contains(ptsloDynamicRefresh) && !IsDesigning()) InstallChangeHandler();
+  // A change seen while the folder was read.
+  RefreshAfterRead();
 }
 
 void TPTCustomShellList::FillList(IShellFolder* folder, LPCITEMIDLIST idList) {
-  auto update = ItemsUpdate(Items());
   auto quiet = CriticalErrorsOff();
   FillStart();
-  TFinally complete([this] { FillComplete(); });
+  std::shared_ptr<bool> alive = alive_;
+  TFinally complete([this, alive] {
+    if (*alive) FillComplete();
+  });
 
   // The folder shown before, put back when the fill fails.
   TPidl previousIdList = std::move(folderIdList_);
@@ -461,59 +709,74 @@ void TPTCustomShellList::FillList(IShellFolder* folder, LPCITEMIDLIST idList) {
   folderIdList_ = CopyIdList(nullptr, idList);
   folderShf_ = TComPtr<IShellFolder>::Share(folder);
   detailsQueried_ = false;
+  bool previousHasPath = folderHasPath_;
+  folderHasPath_ = !ShellGetPathFromIdList(idList).empty();
 
-  std::vector<TPTShListData*> fetched;
+  lastRead_.reset();
   try {
     InitColumns(FolderDetails());
-    TComPtr<IEnumIDList> items;
-    if (FAILED(folder->EnumObjects(PTShTopFormWindow(this), EnumFlags(), items.Put())) || !items) return;
-    fetched.reserve(500);
-    HRESULT hr;
-    for (;;) {
-      LPITEMIDLIST item = nullptr;
-      ULONG count = 0;
-      hr = items->Next(1, &item, &count);
-      if (hr != S_OK || count == 0) {
-        if (item) ShellMemFree(item);
-        break;
+    // The folder is read on the fill's thread (its items, their attributes
+    // and their order); the window answers meanwhile.
+    std::shared_ptr<TPTShFolderRead> read = ReadFolder(idList, sortColumn_, alive);
+    if (!read) return;
+    TFinally forget([this, alive, read] {
+      if (*alive && folderRead_ == read) folderRead_.reset();
+    });
+    if (read->EnumFailed || read->End == E_FAIL) {
+      lastRead_ = std::move(read);
+      return;
+    }
+    if (read->End != S_OK && read->End != S_FALSE && read->End != kNoMoreItems) OleCheck(read->End);
+    // The items go in by slices, the messages handled between them; a fill
+    // or a window's end meanwhile stops the read, and this fill with it.
+    ++reading_;
+    TFinally adding([this, alive] {
+      if (*alive) --reading_;
+    });
+    std::vector<TPTShFolderRead::TItem>& items = read->Items;
+    for (size_t next = 0; next < items.size();) {
+      {
+        auto update = ItemsUpdate(Items());
+        uint64_t start = GetTickCount64();
+        for (; next < items.size(); ++next) {
+          if (next % 256 == 255 && GetTickCount64() - start >= kFillSlice) break;
+          auto* data = new TPTShListData(this);
+          data->SetData(std::move(items[next].Pidl));
+          AddFetched(data, &items[next].Attributes);
+        }
       }
-      if (fetched.size() == fetched.capacity()) fetched.reserve(fetched.size() + 500);
-      auto* data = new TPTShListData(this);
-      fetched.push_back(data);
-      data->SetData(TPidl(item));
+      if (next < items.size()) {
+        PumpUntil(nullptr, kPumpQueued, alive);
+        if (!*alive || read->Stopped() || !HandleAllocated()) return;
+      }
     }
-    if (hr == E_FAIL) {
-      for (TPTShListData* d : fetched) delete d;
-      fetched.clear();
-    } else if (hr != S_OK && hr != S_FALSE && hr != kNoMoreItems) {
-      OleCheck(hr);
-    }
-    SetAllocBy(static_cast<int>(fetched.size()));
-    for (size_t i = 0; i < fetched.size(); ++i) {
-      TPTShListData* data = fetched[i];
-      fetched[i] = nullptr;
-      AddFetched(data);
-    }
-    fetched.clear();
+    items.clear();
+    lastRead_ = std::move(read);
   } catch (...) {
-    for (TPTShListData* d : fetched) delete d;
+    if (!*alive) throw;
     folderIdList_ = std::move(previousIdList);
     folderShf_ = std::move(previousShf);
     details_ = std::move(previousDetails);
     detailsQueried_ = previousQueried;
+    folderHasPath_ = previousHasPath;
     throw;
   }
 }
 
-void TPTCustomShellList::AddFetched(TPTShListData* data) {
+void TPTCustomShellList::AddFetched(TPTShListData* data, const SFGAOF* known, int index) {
   std::unique_ptr<TPTShListData> holder(data);
-  SFGAOF attributes = 0;
-  if (!ShouldInclude(folderIdList_.get(), data->RelPidl(), attributes)) return;
+  SFGAOF attributes = known ? *known : 0;
+  if (known ? !Includes(folderIdList_.get(), data->RelPidl(), attributes)
+            : !ShouldInclude(folderIdList_.get(), data->RelPidl(), attributes))
+    return;
   pendingData_ = holder.release();
   pendingAttribs_ = attributes;
   pendingDetails_ = FolderDetails();
   try {
-    Items()->Add();
+    if (index < 0 || index >= Items()->Count())
+      Items()->Add();
+    else
+      Items()->Insert(index);
   } catch (...) {
     delete pendingData_;
     pendingData_ = nullptr;
@@ -526,15 +789,19 @@ void TPTCustomShellList::AddFetched(TPTShListData* data) {
   }
 }
 
-void TPTCustomShellList::AddNewShellItem(TPidl relPidl) {
+void TPTCustomShellList::AddNewShellItem(TPidl relPidl, int index) {
   auto* data = new TPTShListData(this);
   data->SetData(std::move(relPidl));
-  AddFetched(data);
+  AddFetched(data, nullptr, index);
 }
 
 bool TPTCustomShellList::ShouldInclude(LPCITEMIDLIST parentIdList, LPCITEMIDLIST itemRel, SFGAOF& attributes) {
-  attributes = 0x720B0000;
+  attributes = kListItemRequest;
   if (!folderShf_ || !itemRel || FAILED(folderShf_->GetAttributesOf(1, &itemRel, &attributes))) attributes = 0;
+  return Includes(parentIdList, itemRel, attributes);
+}
+
+bool TPTCustomShellList::Includes(LPCITEMIDLIST parentIdList, LPCITEMIDLIST itemRel, SFGAOF attributes) {
   if (!options_.Contains(ptsloNonFilesystemAncestors) && !(attributes & (SFGAO_FILESYSTEM | SFGAO_FILESYSANCESTOR)))
     return false;
   if (options_.Contains(ptsloHideFoldersWhenLinkedToTree) && shellTree_ &&
@@ -553,9 +820,11 @@ bool TPTCustomShellList::CanAdd(IShellFolder* folder, LPCITEMIDLIST parentAbs, S
 }
 
 void TPTCustomShellList::InsertItem(TListItem* item) {
+  if (!sortingIn_ && item->Index() < Items()->Count() - 1) ordered_ = false;
   if (TPTShListData* data = pendingData_) {
     pendingData_ = nullptr;
     data_.insert(data);
+    data->SetListedAttributes(pendingAttribs_);
     item->SetData(data);
     if (pendingAttribs_ & SFGAO_SHARE)
       item->SetOverlayIndex(0);
@@ -767,6 +1036,12 @@ void TPTCustomShellList::SortList() {
         if (TPTShListData* data = ItemData(it)) SetCaptionQuietly(it, data->GetDisplayName());
     }
     AlphaSort();
+    ordered_ = true;
+    return;
+  }
+  ordered_ = true;
+  if (HandleAllocated() && Items()->Count() > 1) {
+    SortOnThread();
     return;
   }
   CustomSort(
@@ -780,6 +1055,104 @@ void TPTCustomShellList::SortList() {
         return list->sortColumn_ < 0 ? -c : c;
       },
       reinterpret_cast<LPARAM>(this));
+}
+
+void TPTCustomShellList::SortOnThread() {
+  // The folder's comparisons are made on a thread of their own, over copies
+  // of the items' PIDLs, while the messages go on (a fill meanwhile takes
+  // the items away, refreshes wait); the list then takes the order found.
+  std::vector<TPTShFolderRead::TItem> copies;
+  std::vector<TListItem*> shown(static_cast<size_t>(Items()->Count()));
+  copies.reserve(shown.size());
+  for (size_t i = 0; i < shown.size(); ++i) {
+    shown[i] = Items()->Item(static_cast<int>(i));
+    if (TPTShListData* data = ItemData(shown[i])) copies.push_back({CopyIdList(nullptr, data->RelPidl()), 0, i});
+  }
+  std::shared_ptr<bool> alive = alive_;
+  unsigned fill = fillCount_;
+  std::shared_ptr<TPTShFolderRead> sort =
+      TPTShFolderRead::Sort(folderIdList_.get(), sortColumn_, std::move(copies), handle_);
+  TPumpResult end;
+  {
+    ++reading_;
+    TFinally waited([this, alive] {
+      if (*alive) --reading_;
+    });
+    end = PumpUntil([sort] { return sort->Done(); }, kPumpForever, alive);
+  }
+  if (!*alive) return;
+  if (end != prDone || fill != fillCount_ || !HandleAllocated()) {
+    sort->Stop();
+    return;
+  }
+  // The shell items in the order found, the others after them (or where
+  // an item went meanwhile, the list's own sort by that order).
+  std::vector<TListItem*> order;
+  order.reserve(shown.size());
+  for (const TPTShFolderRead::TItem& item : sort->Items) order.push_back(shown[item.Origin]);
+  for (TListItem* it : shown)
+    if (!ItemData(it)) order.push_back(it);
+  if (Reorder(order)) return;
+  // Items came or went meanwhile: the ones there take their places, a new
+  // one goes after them.
+  for (int i = 0; i < Items()->Count(); ++i)
+    if (TPTShListData* data = ItemData(Items()->Item(i))) data->SetSortRank(UINT_MAX);
+  for (size_t k = 0; k < order.size(); ++k)
+    if (Items()->IndexOf(order[k]) >= 0)
+      if (TPTShListData* data = ItemData(order[k])) data->SetSortRank(static_cast<UINT>(k));
+  CustomSort(
+      [](LPARAM a, LPARAM b, LPARAM self) -> int {
+        auto* list = reinterpret_cast<TPTCustomShellList*>(self);
+        TPTShListData* da = list->ItemData(reinterpret_cast<TListItem*>(a));
+        TPTShListData* db = list->ItemData(reinterpret_cast<TListItem*>(b));
+        if (!da || !db) return 0;
+        return da->SortRank() < db->SortRank() ? -1 : da->SortRank() > db->SortRank() ? 1 : 0;
+      },
+      reinterpret_cast<LPARAM>(this));
+}
+
+std::shared_ptr<TPTShFolderRead> TPTCustomShellList::ReadFolder(LPCITEMIDLIST idList, int sortColumn,
+                                                                const std::shared_ptr<bool>& alive, bool indexed) {
+  if (folderRead_) folderRead_->Stop();
+  std::shared_ptr<TPTShFolderRead> read =
+      TPTShFolderRead::Start(idList, PTShTopFormWindow(this), EnumFlags(), sortColumn, kListItemRequest,
+                             HandleAllocated() ? handle_ : nullptr, indexed);
+  folderRead_ = read;
+  TPumpResult end;
+  {
+    ++reading_;
+    TFinally waited([this, alive] {
+      if (*alive) --reading_;
+    });
+    // The condition reads only the read: the list may go meanwhile.
+    end = PumpUntil([read] { return read->Done() || read->Stopped(); }, kPumpForever, alive);
+  }
+  if (!*alive) return nullptr;
+  if (end != prDone || read->Stopped()) {
+    read->Stop();
+    if (folderRead_ == read) folderRead_.reset();
+    return nullptr;
+  }
+  // Kept while the items go in: a fill meanwhile stops it.
+  return read;
+}
+
+int TPTCustomShellList::SortedIndexOf(LPCITEMIDLIST rel) {
+  int low = 0, high = Items()->Count();
+  if (!folderShf_ || sortColumn_ == 0) return high;
+  LPARAM column = std::abs(sortColumn_) - 1;
+  // After the last of the equal items, as a stable sort puts it.
+  while (low < high) {
+    int middle = (low + high) / 2;
+    TPTShListData* data = ItemData(Items()->Item(middle));
+    int c = data ? CompareResult(folderShf_->CompareIDs(column, data->RelPidl(), rel)) : 0;
+    if (sortColumn_ < 0) c = -c;
+    if (c <= 0)
+      low = middle + 1;
+    else
+      high = middle;
+  }
+  return low;
 }
 
 void TPTCustomShellList::ColClick(TListColumn* column) {
@@ -797,60 +1170,106 @@ void TPTCustomShellList::RefreshItems() {
     refreshPending_ = true;
     return;
   }
+  // The read under way may have missed the change: read again after it.
+  if (reading_ > 0) {
+    refreshAfterRead_ = true;
+    return;
+  }
   if (Items()->Count() == 0) {
     FillItems();
     return;
   }
   if (!folderShf_) return;
-  TCursorGuard cursor;
-  FillStart();
-  TFinally end([this] {
-    FilterPostApply();
-    FillComplete();
-    SetAllocBy(256);
-  });
-  FilterPreApply();
-
-  // A: the items there; B: what the folder holds now.
-  TPTPidlList present;
-  present.Duplicates = dupAccept;
-  if (ShellGetPathFromIdList(folderIdList_.get()).empty()) present.SetShellFolder(folderShf_.Get());
-  for (int i = 0; i < Items()->Count(); ++i) {
-    TListItem* it = Items()->Item(i);
-    if (TPTShListData* data = ItemData(it)) present.AddObject(const_cast<LPITEMIDLIST>(data->RelPidl()), it);
-  }
-  present.SetSorted(true);
-  TPTPidlList now;
-  now.Malloc = ShellIMalloc();
-  now.Duplicates = dupAccept;
+  std::shared_ptr<bool> alive = alive_;
   {
-    auto quiet = CriticalErrorsOff();
-    TComPtr<IEnumIDList> items;
-    if (SUCCEEDED(folderShf_->EnumObjects(PTShTopFormWindow(this), EnumFlags(), items.Put())) && items) {
-      for (;;) {
-        LPITEMIDLIST item = nullptr;
-        ULONG count = 0;
-        if (items->Next(1, &item, &count) != S_OK || count == 0) {
-          if (item) ShellMemFree(item);
-          break;
-        }
-        now.Add(item);
+    TCursorGuard cursor;
+    FillStart();
+    TFinally end([this, alive] {
+      if (!*alive) return;
+      FilterPostApply();
+      FillComplete();
+      SetAllocBy(256);
+    });
+    FilterPreApply();
+
+    // What the folder holds now, read on the fill's thread; a fill of
+    // another folder meanwhile overtakes it.
+    TPidl shown = CopyIdList(nullptr, folderIdList_.get());
+    std::shared_ptr<TPTShFolderRead> read = ReadFolder(shown.get(), 0, alive, folderHasPath_);
+    if (!read) return;
+    if (folderRead_ == read) folderRead_.reset();
+    // An edit begun meanwhile: the refresh runs when it ends.
+    if (MustWait()) {
+      refreshPending_ = true;
+      return;
+    }
+
+    // The items there matched with what the folder holds, each once: in a
+    // file-system folder by their PIDLs' bytes (a hash), else by the
+    // folder's comparison.
+    std::vector<TListItem*> gone;
+    std::vector<TPTShFolderRead::TItem*> added;
+    if (!folderHasPath_) {
+      TPTPidlList present;
+      present.Duplicates = dupAccept;
+      present.SetShellFolder(folderShf_.Get());
+      for (int i = 0; i < Items()->Count(); ++i) {
+        TListItem* it = Items()->Item(i);
+        if (TPTShListData* data = ItemData(it)) present.AddObject(const_cast<LPITEMIDLIST>(data->RelPidl()), it);
       }
+      present.SetSorted(true);
+      std::vector<bool> kept(static_cast<size_t>(present.Count()));
+      for (TPTShFolderRead::TItem& item : read->Items) {
+        int at = 0;
+        bool found = present.BinarySearch(item.Pidl.get(), at);
+        while (found && kept[static_cast<size_t>(at)])
+          found = ++at < present.Count() && present.Compare(present.PIDL(at), item.Pidl.get()) == 0;
+        if (found)
+          kept[static_cast<size_t>(at)] = true;
+        else
+          added.push_back(&item);
+      }
+      for (int i = 0; i < present.Count(); ++i)
+        if (!kept[static_cast<size_t>(i)]) gone.push_back(static_cast<TListItem*>(present.Objects(i)));
+    } else {
+      // The read's thread indexed what the folder holds.
+      std::vector<bool> matched(read->Items.size());
+      for (int i = 0; i < Items()->Count(); ++i) {
+        TListItem* it = Items()->Item(i);
+        TPTShListData* data = ItemData(it);
+        if (!data) continue;
+        auto found = read->ByBytes.find(PidlBytes(data->RelPidl()));
+        if (found == read->ByBytes.end()) {
+          gone.push_back(it);
+          continue;
+        }
+        matched[found->second] = true;
+        read->ByBytes.erase(found);
+      }
+      for (size_t i = 0; i < read->Items.size(); ++i)
+        if (!matched[i]) added.push_back(&read->Items[i]);
     }
-  }
-  for (int i = now.Count() - 1; i >= 0; --i) {
-    int at = 0;
-    if (present.BinarySearch(now.PIDL(i), at)) {
-      present.Delete(at);
-      now.Delete(i);
+    auto update = ItemsUpdate(Items());
+    for (TListItem* it : gone) it->Delete();
+    // New items go where the list's sort puts them, not at the end: a few
+    // into a list in order each at its place, else the list sorted again.
+    bool sortIn = ordered_ && sortColumn_ != 0 && added.size() * 8 < static_cast<size_t>(Items()->Count());
+    for (TPTShFolderRead::TItem* item : added) {
+      auto* data = new TPTShListData(this);
+      data->SetData(std::move(item->Pidl));
+      int index = sortIn ? SortedIndexOf(data->RelPidl()) : -1;
+      auto keep = SetForScope(sortingIn_, sortIn);
+      AddFetched(data, &item->Attributes, index);
     }
+    if (!added.empty() && !sortIn) SortList();
   }
-  auto update = ItemsUpdate(Items());
-  for (int i = 0; i < present.Count(); ++i) static_cast<TListItem*>(present.Objects(i))->Delete();
-  SetAllocBy(now.Count());
-  for (int i = 0; i < now.Count(); ++i) AddNewShellItem(CopyIdList(nullptr, now.PIDL(i)));
-  // New items go where the list's sort puts them, not at the end.
-  if (now.Count() > 0) SortList();
+  RefreshAfterRead();
+}
+
+void TPTCustomShellList::RefreshAfterRead() {
+  if (!refreshAfterRead_ || reading_ > 0 || !HandleAllocated()) return;
+  refreshAfterRead_ = false;
+  RefreshItems();
 }
 
 // -------- change reaction
@@ -920,8 +1339,10 @@ void TPTCustomShellList::HandleOnFolderChanged(TObject*) {
     else if (shellCombo_)
       shellCombo_->GetSelectedFolder()->SetIdList(folder_->GetIdList());
   }
+  // Freed while the fill waited for the folder's read: nothing more.
+  std::shared_ptr<bool> alive = alive_;
   FillItems();
-  FolderChanged();
+  if (*alive) FolderChanged();
 }
 
 void TPTCustomShellList::FolderChanged() {
@@ -1527,6 +1948,8 @@ void TPTCustomShellList::Edit(const LVITEMA& lvItem) {
         if (FAILED(hr) && watching) skipNextChange_ = false;
       }
       if (SUCCEEDED(hr) && renamed) {
+        // The new name may belong elsewhere in the order.
+        ordered_ = false;
         item->SetCaption(ShellGetFriendlyNameFromIdList(folderShf_.Get(), renamed, ptfnInFolder));
         data->SetData(TPidl(renamed));
       } else {
@@ -1641,10 +2064,88 @@ void TPTCustomShellList::DisplayInfo(NMLVDISPINFOA& info) {
   if ((lv.mask & LVIF_IMAGE) && lv.iSubItem == 0) {
     GetImageIndex(item);
     if (item->ImageIndex() < 1 && data)
-      lv.iImage = data->GetIconIndex();
+      lv.iImage = IconOf(data);
     else
       lv.iImage = item->ImageIndex();
   }
+  // The window keeps no items: it asks for their states too.
+  if ((lv.mask & LVIF_STATE) && VirtualWindow()) {
+    UINT asked = lv.stateMask & (LVIS_CUT | LVIS_DROPHILITED | LVIS_OVERLAYMASK | LVIS_STATEIMAGEMASK);
+    UINT bits = (item->Cut() ? LVIS_CUT : 0) | (item->DropTarget() ? LVIS_DROPHILITED : 0);
+    if (item->OverlayIndex() >= 0) bits |= INDEXTOOVERLAYMASK(item->OverlayIndex() + 1);
+    if (item->StateIndex() >= 0) bits |= INDEXTOSTATEIMAGEMASK(item->StateIndex() + 1);
+    lv.state = (lv.state & ~asked) | (bits & asked);
+  }
+}
+
+int TPTCustomShellList::IconOf(TPTShListData* data) {
+  // A file's icon, a drive's and a virtual folder's are asked at once.
+  const SFGAOF fileSystemFolder = SFGAO_FOLDER | SFGAO_FILESYSTEM;
+  if (data->IconKnown() || !folderHasPath_ || (data->ListedAttributes() & fileSystemFolder) != fileSystemFolder)
+    return data->GetIconIndex();
+  if (!data->IconAsked()) {
+    data->SetIconAsked();
+    if (iconsWanted_.empty() && HandleAllocated()) PostMessageA(handle_, AM_ICONSWANTED, 0, 0);
+    iconsWanted_.push_back(data);
+  }
+  return PlainFolderIcon();
+}
+
+void TPTCustomShellList::AMIconsWanted() {
+  std::vector<TPTShIconRead::TItem> items;
+  for (TPTShListData* data : std::exchange(iconsWanted_, {}))
+    if (data_.count(data) && !data->IconKnown()) items.push_back({data, CopyIdList(nullptr, data->RelPidl())});
+  if (items.empty() || !HandleAllocated()) return;
+  iconReads_.push_back(TPTShIconRead::Start(folderIdList_.get(), std::move(items), fillCount_, handle_));
+}
+
+void TPTCustomShellList::AMIconsRead() {
+  bool found = false;
+  for (auto it = iconReads_.begin(); it != iconReads_.end();) {
+    if (!(*it)->Done()) {
+      ++it;
+      continue;
+    }
+    // Rows of the fill shown, still there under the same name (a rename
+    // asks again).
+    if ((*it)->Fill == fillCount_)
+      for (TPTShIconRead::TItem& item : (*it)->Items)
+        if (data_.count(item.Data) && item.Data->IconAsked() && !item.Data->IconKnown() &&
+            ComparePidlBytes(item.Data->RelPidl(), item.Rel.get()) == 0) {
+          item.Data->SetIconIndex(item.Icon);
+          found = true;
+        }
+    it = iconReads_.erase(it);
+  }
+  if (found && HandleAllocated()) InvalidateRect(handle_, nullptr, FALSE);
+}
+
+void TPTCustomShellList::ForgetIcons() {
+  iconsWanted_.clear();
+  for (auto& read : iconReads_) read->Stop();
+  iconReads_.clear();
+}
+
+int TPTCustomShellList::FindCaption(int start, UINT flags, const String& wanted) {
+  int count = Items()->Count();
+  if (!(flags & (LVFI_STRING | LVFI_PARTIAL)) || count == 0) return -1;
+  if (start < 0 || start >= count) start = 0;
+  for (int n = 0; n < count; ++n) {
+    int i = start + n;
+    if (i >= count) {
+      if (!(flags & LVFI_WRAP)) break;
+      i -= count;
+    }
+    TListItem* item = Items()->Item(i);
+    if (item->Caption().empty())
+      if (TPTShListData* data = ItemData(item)) SetCaptionQuietly(item, data->GetDisplayName());
+    const String& caption = item->Caption();
+    bool match = (flags & LVFI_PARTIAL)
+                     ? caption.size() >= wanted.size() && AnsiSameText(caption.substr(0, wanted.size()), wanted)
+                     : AnsiSameText(caption, wanted);
+    if (match) return i;
+  }
+  return -1;
 }
 
 void TPTCustomShellList::Dispatch(TMessage& msg) {
@@ -1656,6 +2157,20 @@ void TPTCustomShellList::Dispatch(TMessage& msg) {
           msg.Result = 0;
           DisplayInfo(*reinterpret_cast<NMLVDISPINFOA*>(nm));
           return;
+        case LVN_ODFINDITEMA: {
+          auto* find = reinterpret_cast<NMLVFINDITEMA*>(nm);
+          msg.Result = find->lvfi.psz ? FindCaption(find->iStart, find->lvfi.flags, find->lvfi.psz) : -1;
+          return;
+        }
+        case LVN_ODFINDITEMW: {
+          // The window may ask in UTF-16 whatever the parent's format.
+          auto* find = reinterpret_cast<NMLVFINDITEMW*>(nm);
+          String text;
+          msg.Result = find->lvfi.psz && TryWideToString(find->lvfi.psz, -1, text)
+                           ? FindCaption(find->iStart, find->lvfi.flags, text)
+                           : -1;
+          return;
+        }
         case LVN_BEGINDRAG:
         case LVN_BEGINRDRAG:
           if (options_.Contains(ptsloOleDrag)) {
@@ -1676,6 +2191,15 @@ void TPTCustomShellList::Dispatch(TMessage& msg) {
       return;
     case AM_DEFERREDFILL:
       if (Items()->Count() == 0) FillItems();
+      return;
+    case AM_FOLDERREAD:
+      // Wakes the fill waiting for its read.
+      return;
+    case AM_ICONSWANTED:
+      AMIconsWanted();
+      return;
+    case AM_ICONSREAD:
+      AMIconsRead();
       return;
     case AM_DEFERREDEDIT:
       AMDeferredEdit();
@@ -1743,6 +2267,7 @@ TPTCustomShellTree::TPTCustomShellTree(TComponent* owner) : TPTCustomTreeView(ow
 }
 
 TPTCustomShellTree::~TPTCustomShellTree() {
+  *alive_ = false;
   PTDeviceChangeHandler()->Remove({this, &TPTCustomShellTree::DeviceChangeDetected});
   refreshTimer_->Stop();
   if (HandleAllocated()) WindowGoing();
@@ -2010,11 +2535,16 @@ bool TPTCustomShellTree::KeepsItem(IShellFolder* folder, LPCITEMIDLIST parentAbs
 }
 
 HRESULT TPTCustomShellTree::AddNewShellNode(IShellFolder* folder, LPCITEMIDLIST parentAbs, TTreeNode* parentNode,
-                                            LPCITEMIDLIST rel) {
+                                            LPCITEMIDLIST rel, const SFGAOF* known) {
   if (!rel) return S_OK;
-  SFGAOF attributes = 0xF20B0000;
-  HRESULT hr = folder->GetAttributesOf(1, &rel, &attributes);
-  if (FAILED(hr)) return hr;
+  SFGAOF attributes = kTreeItemRequest;
+  if (known) {
+    // Asked on the read's thread; 0 when they could not be had.
+    if (*known == 0) return E_FAIL;
+    attributes = *known;
+  } else if (HRESULT hr = folder->GetAttributesOf(1, &rel, &attributes); FAILED(hr)) {
+    return hr;
+  }
   if (!KeepsItem(folder, parentAbs, attributes, rel)) return S_OK;
   String text = ShellGetFriendlyNameFromIdList(folder, rel, ptfnInFolder);
   auto* data = new TPTShTreeData(this);
@@ -2143,7 +2673,57 @@ void TPTCustomShellTree::GetSelectedIndex(TTreeNode* node) {
 bool TPTCustomShellTree::CanExpand(TTreeNode* node) {
   if (inLoaded_) return false;
   if (!TPTCustomTreeView::CanExpand(node)) return false;
-  ExpandNode(node);
+  return ReadNode(node);
+}
+
+bool TPTCustomShellTree::ReadNode(TTreeNode* node) {
+  TPTShTreeData* data = NodeData(node);
+  if (!data || !node->HasChildren() || node->Count() > 0 || !HandleAllocated()) return true;
+  IShellFolder* folder = data->GetThisIShf();
+  if (!folder) return true;
+  std::shared_ptr<bool> alive = alive_;
+  TCursorGuard cursor;
+  std::shared_ptr<TPTShFolderRead> read =
+      TPTShFolderRead::Start(data->GetAbsPidl(), GetParentHWND(), EnumFlags(), 1, kTreeItemRequest, handle_);
+  TPumpResult end;
+  {
+    ++reading_;
+    TFinally waited([this, alive] {
+      if (*alive) --reading_;
+    });
+    end = PumpUntil([read] { return read->Done(); }, kPumpForever, alive);
+  }
+  if (!*alive) {
+    read->Stop();
+    return false;
+  }
+  // A refresh or fill asked for meanwhile runs once the expansion is over.
+  if (refreshPending_ && HandleAllocated()) PostMessageA(handle_, AM_FOLDERREAD, 1, 0);
+  // The program ends; or the node was filled meanwhile (the way to a folder
+  // selected goes through it).
+  if (end != prDone || node->Count() > 0 || !HandleAllocated()) {
+    read->Stop();
+    return end == prDone;
+  }
+  FillStart();
+  TFinally complete([this] { FillComplete(); });
+  if (read->EnumFailed) {
+    // Tried again at the next expansion (a drive without a medium).
+    node->SetHasChildren(true);
+    return true;
+  }
+  {
+    auto quiet = CriticalErrorsOff();
+    LPCITEMIDLIST parentAbs = data->GetAbsPidl();
+    // In the folder's order already.
+    for (TPTShFolderRead::TItem& item : read->Items)
+      AddNewShellNode(folder, parentAbs, node, item.Pidl.get(), &item.Attributes);
+  }
+  if (node->Count() == 0) node->SetHasChildren(false);
+  HRESULT hr = read->End;
+  if (hr != S_OK && hr != S_FALSE && hr != kNoMoreItems && hr != E_FAIL) OleCheck(hr);
+  // Nothing in it: the window cannot show it open, the refresh will.
+  if (!node->HasChildren()) openEmpty_.insert(node);
   return true;
 }
 
@@ -2179,9 +2759,16 @@ void TPTCustomShellTree::SetSelectedPathName(const String& path) {
 void TPTCustomShellTree::UpdateLinked(TTreeNode* node) {
   TPTShTreeData* data = NodeData(node);
   if (!data) return;
-  auto sync = SetForScope(syncDepth_, syncDepth_ + 1);
+  // The list's fill lets the messages go on while it reads the folder:
+  // the tree may be freed meanwhile.
+  std::shared_ptr<bool> alive = alive_;
+  ++syncDepth_;
+  TFinally sync([this, alive] {
+    if (*alive) --syncDepth_;
+  });
   selectedFolder_->SetIdList(data->GetAbsPidl());
   if (shellList_) shellList_->TreeChanged(node);
+  if (!*alive) return;
   if (shellCombo_) shellCombo_->TreeChanged(node);
   syncNow_ = false;
 }
@@ -2623,7 +3210,7 @@ HRESULT TPTCustomShellTree::OnDropTarget_Drop(IDataObject* data, DWORD keyState,
 
 // -------- interaction
 
-bool TPTCustomShellTree::MustWait() const { return busy_ || (!endingEdit_ && IsEditing()); }
+bool TPTCustomShellTree::MustWait() const { return busy_ || reading_ > 0 || (!endingEdit_ && IsEditing()); }
 
 DWORD TPTCustomShellTree::GetDragDropAttributesForNode(TTreeNode* node) {
   const DWORD all = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
@@ -2909,6 +3496,14 @@ void TPTCustomShellTree::Dispatch(TMessage& msg) {
       return;
     case AM_DEFERREDFILL:
       if (Items()->Count() == 0) FillItems();
+      return;
+    case AM_FOLDERREAD:
+      // 0 wakes an expansion waiting for its read; 1 comes after it, for
+      // the refresh asked for meanwhile.
+      if (msg.WParam == 1 && refreshPending_ && !MustWait()) {
+        refreshPending_ = false;
+        RefreshNodes();
+      }
       return;
     case TVM_DELETEITEM:
       if (!msg.LParam || reinterpret_cast<HTREEITEM>(msg.LParam) == TVI_ROOT) {

@@ -6,8 +6,12 @@
 // The list fills from the folder's enumeration, takes its columns from the
 // folder's details provider (or four default columns), sorts with the
 // folder's own comparison, filters files by wildcard patterns and refreshes
-// only what appeared or vanished. The tree fills each node when it is first
-// expanded, watches every local drive and follows the list's folder.
+// only what appeared or vanished. Its window keeps no items (the texts,
+// icons and states are asked for as rows show), and the folder is read and
+// put in order on a thread of its own while the window answers. The tree
+// fills each node when it is first expanded (read the same way when the
+// window expands it), watches every local drive and follows the list's
+// folder.
 //
 // Their one-shot timers run on a clock that tests replace (SetPTShClock).
 #pragma once
@@ -24,10 +28,15 @@
 
 class TPTCustomShellList;
 class TPTCustomShellTree;
+class TPTShFolderRead;
+class TPTShIconRead;
 
 // The shell controls' own messages besides AM_CHANGENOTIFY (1125).
 constexpr UINT AM_DEFERREDEDIT = WM_USER + 102;  // 1126: edit the caption of a new folder
 constexpr UINT AM_DEFERREDFILL = WM_USER + 103;  // 1127: the first fill, once the window is up
+constexpr UINT AM_FOLDERREAD = WM_USER + 104;    // 1128: the fill's thread has read the folder
+constexpr UINT AM_ICONSWANTED = WM_USER + 105;   // 1129: folder rows shown want their icons
+constexpr UINT AM_ICONSREAD = WM_USER + 106;     // 1130: a thread has found folder rows' icons
 // Asks the list for the IShellBrowser of the process's shell (0: none).
 constexpr UINT WM_GETISHELLBROWSER = WM_USER + 7;  // 1031
 
@@ -156,9 +165,17 @@ class TPTCustomShellList : public TPTCustomListView, public TPTShListOwner, publ
   void SetSortColumn(int value);
 
   // Re-reads the folder keeping the items that are still there (a full
-  // fill without items); only marks itself pending while busy or editing.
+  // fill without items); only marks itself pending while busy, editing or
+  // reading the folder.
   void RefreshItems();
+  // Both read the folder (its items, their attributes and, for a fill,
+  // their order) on a thread of their own while the messages go on, and
+  // return once the list shows what they read. A fill asked for meanwhile
+  // (another folder) takes the place of the one running, which then
+  // returns without touching the items.
   void FillItems();
+  // The folder is being read.
+  bool Reading() const { return reading_ > 0; }
   // The data of item index; EInvalidCast for an item without shell data.
   TPTShListData* GetShListData(int index);
   // The item's shell data; nullptr for none.
@@ -302,10 +319,39 @@ class TPTCustomShellList : public TPTCustomListView, public TPTShListOwner, publ
   void RefreshTimerElapsed(TObject* sender);
   void AMChangeNotify();
   void DisplayInfo(NMLVDISPINFOA& info);
+  // The window's search of a caption typed (from start, with the LVFI_
+  // flags); the captions not shown yet are named as it reaches them.
+  int FindCaption(int start, UINT flags, const String& wanted);
   // Adds one list item for an enumerated item (the data takes relPidl), or
-  // frees it when it is not listed.
-  void AddNewShellItem(TPidl relPidl);
-  void AddFetched(TPTShListData* data);
+  // frees it when it is not listed; at index (-1: the end).
+  void AddNewShellItem(TPidl relPidl, int index = -1);
+  // attributes: as ShouldInclude asks them, when known already.
+  void AddFetched(TPTShListData* data, const SFGAOF* attributes = nullptr, int index = -1);
+  // Whether an item with these attributes is listed (the options, the
+  // filter and OnAddItem).
+  bool Includes(LPCITEMIDLIST parentIdList, LPCITEMIDLIST itemRel, SFGAOF attributes);
+  // Reads the folder on the fill's thread, its items ordered by sortColumn
+  // (0: as enumerated) and, with indexed, indexed by their PIDLs' bytes,
+  // pumping messages meanwhile. Null when the read was overtaken; with
+  // *alive false the list is gone.
+  std::shared_ptr<TPTShFolderRead> ReadFolder(LPCITEMIDLIST idList, int sortColumn, const std::shared_ptr<bool>& alive,
+                                              bool indexed = false);
+  // The refresh asked for while the folder was read, once no read runs.
+  void RefreshAfterRead();
+  // Where a new item goes in the list's order (binary search by the
+  // folder's comparison).
+  int SortedIndexOf(LPCITEMIDLIST rel);
+  // SortList by the folder's comparison on a thread of its own.
+  void SortOnThread();
+  // The icon of a row shown. A folder's is asked on a thread of its own
+  // (the shell reads the folder's desktop.ini: under Wine a search through
+  // the whole folder, about 80 ms in one of 100,000 files); meanwhile the
+  // plain folder icon shows.
+  int IconOf(TPTShListData* data);
+  void AMIconsWanted();
+  void AMIconsRead();
+  // The icons asked for or read go with the items.
+  void ForgetIcons();
   // The enumeration flags of fills and refreshes.
   SHCONTF EnumFlags() const;
   void SaveColumnWidths();
@@ -357,6 +403,8 @@ class TPTCustomShellList : public TPTCustomListView, public TPTShListOwner, publ
   TPTShellComboLink* shellCombo_ = nullptr;
   TComPtr<IShellFolder> folderShf_;
   TPidl folderIdList_;
+  // The folder shown has a file-system path.
+  bool folderHasPath_ = false;
   bool detailsQueried_ = false;
   TComPtr<IShellDetails> details_;
   int columnSource_ = 0;
@@ -369,6 +417,23 @@ class TPTCustomShellList : public TPTCustomListView, public TPTShListOwner, publ
   bool skipNextChange_ = false;
   bool busy_ = false;
   bool refreshPending_ = false;
+  // The read running on the fill's thread, the number of reads waiting for
+  // theirs, and whether the list is still there for them.
+  std::shared_ptr<TPTShFolderRead> folderRead_;
+  int reading_ = 0;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  // The read the last FillList showed (null: it was overtaken), and the
+  // number of fills begun.
+  std::shared_ptr<TPTShFolderRead> lastRead_;
+  unsigned fillCount_ = 0;
+  // The items are in the list's order (a new one can be sorted in), and
+  // one is being sorted in.
+  bool ordered_ = false;
+  bool sortingIn_ = false;
+  bool refreshAfterRead_ = false;
+  // Folder rows whose icons are to be asked, and the threads asking.
+  std::vector<TPTShListData*> iconsWanted_;
+  std::vector<std::shared_ptr<TPTShIconRead>> iconReads_;
   // The hand-over from the fill to InsertItem.
   TPTShListData* pendingData_ = nullptr;
   SFGAOF pendingAttribs_ = 0;
@@ -526,9 +591,10 @@ class TPTCustomShellTree : public TPTCustomTreeView, public TPTDropTargetHandler
   void NodeContextMenu(TTreeNode* node, TPoint& pos, TPopupMenu*& menu) override;
 
   // Adds the item rel of folder under parentNode; the folder's failure
-  // to give its attributes is returned.
+  // to give its attributes is returned. known: the attributes, asked
+  // already (0: they could not be had).
   virtual HRESULT AddNewShellNode(IShellFolder* folder, LPCITEMIDLIST parentAbs, TTreeNode* parentNode,
-                                  LPCITEMIDLIST rel);
+                                  LPCITEMIDLIST rel, const SFGAOF* known = nullptr);
   virtual bool CanAdd(IShellFolder* folder, LPCITEMIDLIST parentAbs, SFGAOF attributes, LPCITEMIDLIST itemRel);
   virtual void DeviceChangeDetected(TObject* sender, TMessage& msg);
   // Fills parentNode's children from folder (nullptr: makes the top node).
@@ -574,10 +640,14 @@ class TPTCustomShellTree : public TPTCustomTreeView, public TPTDropTargetHandler
   void RevokeDropTarget();
   void WindowGoing();
   bool DisableDragDropStyle() const;
-  // Interaction.
+  // Interaction: a refresh or fill waits while busy, reading or editing.
   bool MustWait() const;
   void MenuMessage(TMessage& msg);
   void ScrollByWheel(int delta);
+  // ExpandNode for the window's own expansion of node: the folder is read
+  // on a thread of its own while the messages go on (refreshes and fills
+  // wait meanwhile, so no node goes). False when the tree was freed.
+  bool ReadNode(TTreeNode* node);
   // The node with data at a screen point (nullptr: none).
   TTreeNode* DropNodeAt(POINTL pt);
   // The drop target of node, kept while the drag stays on it.
@@ -586,6 +656,8 @@ class TPTCustomShellTree : public TPTCustomTreeView, public TPTDropTargetHandler
   void DropDone();
 
   TPTShellTreeOptions options_ = kPTShellTreeDefaultOptions;
+  // False once the tree is freed (for code that ran the messages meanwhile).
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::unique_ptr<TPTShellLocator> baseFolder_;
   std::unique_ptr<TPTShellLocator> selectedFolder_;
   TPTCustomShellList* shellList_ = nullptr;
@@ -599,6 +671,8 @@ class TPTCustomShellTree : public TPTCustomTreeView, public TPTDropTargetHandler
   bool skipNextChange_ = false;
   bool busy_ = false;
   bool refreshPending_ = false;
+  // Expansions waiting for their folder's read.
+  int reading_ = 0;
   TTreeNode* lastInsertedNode_ = nullptr;
   // Nodes opened with nothing in them (the window shows them closed): the
   // refresh that brings their first children shows them open.

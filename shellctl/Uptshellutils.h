@@ -322,13 +322,14 @@ class TPTPidlList : public TObject {
   // under dupAccept); true when an equal entry is there.
   bool BinarySearch(LPCITEMIDLIST pidl, int& index) const;
   int LinearSearch(LPCITEMIDLIST pidl) const;
+  // The list's order of two PIDLs (negative, 0 or positive).
+  int Compare(LPCITEMIDLIST a, LPCITEMIDLIST b) const;
 
  private:
   struct TEntry {
     LPITEMIDLIST pidl;
     TObject* obj;
   };
-  int Compare(LPCITEMIDLIST a, LPCITEMIDLIST b) const;
   std::vector<TEntry> items_;
   TComPtr<IShellFolder> folder_;
   bool sorted_ = false;

@@ -198,16 +198,54 @@ void TPTShListData::Flush() {
   absPidl_.reset();
   displayName_.clear();
   displayNameMade_ = false;
-  extraLoaded_ = false;
+  extra_.reset();
   iconMade_ = false;
+  iconAsked_ = false;
+}
+
+namespace {
+
+// The shell's index of an icon in its image list, by the icon's file and
+// index (Shell_GetCachedImageIndex, exported by ordinal only); nullptr
+// when the shell lacks it.
+using TCachedImageIndex = int(WINAPI*)(LPCWSTR, int, UINT);
+TCachedImageIndex CachedImageIndex() {
+  static TCachedImageIndex index = reinterpret_cast<TCachedImageIndex>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("shell32.dll"), MAKEINTRESOURCEA(72))));
+  return index;
+}
+
+}  // namespace
+
+int PTShItemIconIndex(IShellFolder* folder, LPCITEMIDLIST folderAbs, LPCITEMIDLIST rel) {
+  int icon = -1;
+  // The folder gives the icon's place, as the shell's file information
+  // does after binding the parent again from the absolute PIDL (under Wine
+  // about 30 ms a row in a folder of 100,000 files).
+  TComPtr<IExtractIconW> extract;
+  if (folder && rel && CachedImageIndex() &&
+      SUCCEEDED(folder->GetUIObjectOf(nullptr, 1, &rel, IID_IExtractIconW, nullptr, extract.PutVoid())) && extract) {
+    wchar_t file[MAX_PATH];
+    int index = 0;
+    UINT flags = 0;
+    if (extract->GetIconLocation(0, file, MAX_PATH, &index, &flags) == S_OK && !(flags & GIL_NOTFILENAME))
+      icon = CachedImageIndex()(file, index, 0);
+  }
+  if (icon < 0) {
+    TPidl abs = ConcatIdLists(nullptr, folderAbs, rel);
+    icon = ShellGetIconIndex(abs.get(), SHGFI_SMALLICON);
+  }
+  return icon;
 }
 
 int TPTShListData::GetIconIndex() {
-  if (!iconMade_) {
-    iconIndex_ = ShellGetIconIndex(GetAbsoluteIdList(), SHGFI_SMALLICON);
-    iconMade_ = true;
-  }
+  if (!iconMade_) SetIconIndex(PTShItemIconIndex(owner_->FolderShf(), owner_->FolderIdList(), relPidl_.get()));
   return iconIndex_;
+}
+
+void TPTShListData::SetIconIndex(int index) {
+  iconIndex_ = index;
+  iconMade_ = true;
 }
 
 LPCITEMIDLIST TPTShListData::GetAbsoluteIdList() {
@@ -231,13 +269,23 @@ bool TPTShListData::IsLnkShortcut() { return SameText(ExtractFileExt(GetPathName
 
 String TPTShListData::GetDisplayName() {
   if (displayNameMade_) return displayName_;
-  LPCITEMIDLIST abs = GetAbsoluteIdList();
-  if (!abs) return String();
-  SHFILEINFOW info{};
   displayName_.clear();
-  if (SHGetFileInfoW(reinterpret_cast<LPCWSTR>(abs), 0, &info, sizeof info, SHGFI_PIDL | SHGFI_DISPLAYNAME) &&
-      !TryWideToString(info.szDisplayName, -1, displayName_))
-    displayName_.clear();
+  // The list's folder names its item in place (as the shell's file
+  // information does after binding the parent again from the absolute
+  // PIDL, which costs far more).
+  IShellFolder* folder = owner_->FolderShf();
+  STRRET name{};
+  if (folder && relPidl_ && SUCCEEDED(folder->GetDisplayNameOf(relPidl_.get(), SHGDN_INFOLDER, &name))) {
+    displayName_ = StrretToString(relPidl_.get(), name);
+    StrretFree(name);
+  } else {
+    LPCITEMIDLIST abs = GetAbsoluteIdList();
+    if (!abs) return String();
+    SHFILEINFOW info{};
+    if (SHGetFileInfoW(reinterpret_cast<LPCWSTR>(abs), 0, &info, sizeof info, SHGFI_PIDL | SHGFI_DISPLAYNAME) &&
+        !TryWideToString(info.szDisplayName, -1, displayName_))
+      displayName_.clear();
+  }
   displayNameMade_ = true;
   return displayName_;
 }
@@ -278,10 +326,11 @@ String FormatKBSize(uint64_t bytes) {
 }
 
 void TPTShListData::GetExtraData() {
-  if (extraLoaded_) return;
-  size_.clear();
-  type_.clear();
-  modified_.clear();
+  if (extra_) return;
+  auto extra = std::make_unique<TExtra>();
+  String& size = extra->Size;
+  String& type = extra->Type;
+  String& modified = extra->Modified;
   String path = GetPathName();
   if (path.size() > 3) {
     TCriticalErrorsOff guard(true);
@@ -289,13 +338,13 @@ void TPTShListData::GetExtraData() {
     HANDLE search = FindFirstFileW(StringToWide(path).c_str(), &found);
     if (search != INVALID_HANDLE_VALUE) {
       if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-        size_ = FormatKBSize(uint64_t{found.nFileSizeHigh} << 32 | found.nFileSizeLow);
+        size = FormatKBSize(uint64_t{found.nFileSizeHigh} << 32 | found.nFileSizeLow);
       FILETIME written = found.ftLastWriteTime;
       if (written.dwLowDateTime == 0 && written.dwHighDateTime == 0) written = found.ftCreationTime;
       FILETIME local{};
       SYSTEMTIME st{};
       if (FileTimeToLocalFileTime(&written, &local) && FileTimeToSystemTime(&local, &st))
-        modified_ = FormatDateTime("ddddd t", SystemTimeToDateTime(st));
+        modified = FormatDateTime("ddddd t", SystemTimeToDateTime(st));
       FindClose(search);
     }
   }
@@ -303,27 +352,27 @@ void TPTShListData::GetExtraData() {
     SHFILEINFOW info{};
     LPCITEMIDLIST abs = GetAbsoluteIdList();
     if (abs && SHGetFileInfoW(reinterpret_cast<LPCWSTR>(abs), 0, &info, sizeof info, SHGFI_PIDL | SHGFI_TYPENAME) &&
-        !TryWideToString(info.szTypeName, -1, type_))
-      type_.clear();
+        !TryWideToString(info.szTypeName, -1, type))
+      type.clear();
   } else {
-    type_ = PTLoadStr(SSystemFolder);
+    type = PTLoadStr(SSystemFolder);
   }
-  extraLoaded_ = true;
+  extra_ = std::move(extra);
 }
 
 String TPTShListData::GetSize() {
   GetExtraData();
-  return size_;
+  return extra_->Size;
 }
 
 String TPTShListData::GetFileType() {
   GetExtraData();
-  return type_;
+  return extra_->Type;
 }
 
 String TPTShListData::GetModified() {
   GetExtraData();
-  return modified_;
+  return extra_->Modified;
 }
 
 // ---------------------------------------------------------------- combo

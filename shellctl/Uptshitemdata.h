@@ -137,6 +137,18 @@ class TPTShListData : public TObject {
   // The item's small icon in the system image list, asked of the shell once
   // per flush: the list asks for it on every paint of the row.
   int GetIconIndex();
+  // The icon known (asked, or found on another thread and set) since the
+  // last flush; asked for on another thread since then.
+  bool IconKnown() const { return iconMade_; }
+  void SetIconIndex(int index);
+  bool IconAsked() const { return iconAsked_; }
+  void SetIconAsked() { iconAsked_ = true; }
+  // The attributes the item was listed with (as the list asked them).
+  SFGAOF ListedAttributes() const { return listedAttributes_; }
+  void SetListedAttributes(SFGAOF attributes) { listedAttributes_ = attributes; }
+  // The item's place in an order the list found for it.
+  UINT SortRank() const { return sortRank_; }
+  void SetSortRank(UINT rank) { sortRank_ = rank; }
 
  private:
   TPTShListOwner* owner_;
@@ -144,11 +156,22 @@ class TPTShListData : public TObject {
   TPidl relPidl_;
   String displayName_;
   bool displayNameMade_ = false;
-  bool extraLoaded_ = false;
-  String size_, type_, modified_;
-  int iconIndex_ = -1;
   bool iconMade_ = false;
+  bool iconAsked_ = false;
+  int iconIndex_ = -1;
+  SFGAOF listedAttributes_ = 0;
+  UINT sortRank_ = 0;
+  // Made for the rows shown only: a list may hold very many.
+  struct TExtra {
+    String Size, Type, Modified;
+  };
+  std::unique_ptr<TExtra> extra_;
 };
+
+// The small icon of item rel of folder (absolute PIDL folderAbs) in the
+// system image list: the folder gives the icon's place, else the shell's
+// file information of the absolute PIDL. Any thread.
+int PTShItemIconIndex(IShellFolder* folder, LPCITEMIDLIST folderAbs, LPCITEMIDLIST rel);
 
 // "%sKB" of the size rounded up to whole kilobytes, with thousands
 // separators.

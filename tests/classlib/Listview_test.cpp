@@ -303,6 +303,37 @@ TEST_F(TListFixture, AVirtualWindowKeepsTextsAndStatesWithTheirItems) {
   EXPECT_EQ(list->SelCount(), 0);
 }
 
+// An order found apart takes the items as given, their selection and
+// focus with them, in a window with items and in a virtual one; an order
+// that is not the list's items, each once, changes nothing.
+TEST_F(TListFixture, ReorderTakesAnOrderFoundApart) {
+  AddColumns({"Name"});
+  AddRows({"a", "b", "c"});
+  list->SetMultiSelect(true);
+  ShowForm();
+  for (bool virtualWindow : {false, true}) {
+    SCOPED_TRACE(virtualWindow ? "virtual" : "items in the window");
+    list->SetVirtualWindow(virtualWindow);
+    HWND h = list->Handle();
+    TListItem* a = list->Items()->Item(0);
+    TListItem* b = list->Items()->Item(1);
+    TListItem* c = list->Items()->Item(2);
+    b->SetSelected(true);
+    b->SetFocused(true);
+    EXPECT_TRUE(list->Reorder({c, a, b}));
+    EXPECT_EQ(Captions(h), Strings({"c", "a", "b"}));
+    EXPECT_EQ(b->Index(), 2);
+    EXPECT_TRUE(b->Selected());
+    EXPECT_EQ(list->SelCount(), 1);
+    EXPECT_EQ(list->ItemFocused(), b);
+    EXPECT_FALSE(list->Reorder({c, a}));
+    EXPECT_FALSE(list->Reorder({c, a, a}));
+    EXPECT_EQ(Captions(h), Strings({"c", "a", "b"}));
+    EXPECT_TRUE(list->Reorder({a, b, c}));
+    list->ClearSelection();
+  }
+}
+
 // OnSelectItem tells of each change of the selection once, however it was
 // made: a virtual window under Wine selects a range with Shift (a typed
 // letter, an arrow, a click) without telling of every item, tells of the

@@ -3,6 +3,7 @@
 // readers of what the windows show.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <set>
@@ -118,6 +119,50 @@ class TEnumFolder : public TFakeShellFolder {
   HRESULT EnumResult = S_OK;
   HRESULT End = S_FALSE;
   int Enumerations = 0;
+};
+
+// A real folder whose enumeration (on the thread that reads it for a fill
+// or an expansion) waits until the test lets it go.
+class TGatedFolder : public TFakeShellFolder {
+ public:
+  explicit TGatedFolder(LPCITEMIDLIST pidl) { ShellGetFolderFromIdList(pidl, real_); }
+  ~TGatedFolder() override {
+    LetGo();
+    CloseHandle(go_);
+  }
+  void Go() { SetEvent(go_); }
+  std::atomic<int> Enumerations{0};
+  HRESULT STDMETHODCALLTYPE EnumObjects(HWND owner, SHCONTF flags, IEnumIDList** out) override {
+    ++Enumerations;
+    WaitForSingleObject(go_, 20000);
+    return real_->EnumObjects(owner, flags, out);
+  }
+  HRESULT STDMETHODCALLTYPE CompareIDs(LPARAM column, PCUIDLIST_RELATIVE a, PCUIDLIST_RELATIVE b) override {
+    return real_->CompareIDs(column, a, b);
+  }
+  HRESULT STDMETHODCALLTYPE GetAttributesOf(UINT count, PCUITEMID_CHILD_ARRAY items, SFGAOF* attributes) override {
+    return real_->GetAttributesOf(count, items, attributes);
+  }
+  HRESULT STDMETHODCALLTYPE GetDisplayNameOf(PCUITEMID_CHILD pidl, SHGDNF flags, STRRET* name) override {
+    return real_->GetDisplayNameOf(pidl, flags, name);
+  }
+  HRESULT STDMETHODCALLTYPE GetUIObjectOf(HWND owner, UINT count, PCUITEMID_CHILD_ARRAY items, REFIID iid,
+                                          UINT* reserved, void** out) override {
+    return real_->GetUIObjectOf(owner, count, items, iid, reserved, out);
+  }
+
+ protected:
+  IShellFolder* Real() const { return real_.Get(); }
+  // Opens the gate and waits until no thread holds the folder: a read
+  // overtaken may still be at its end on its thread.
+  void LetGo() {
+    Go();
+    for (int i = 0; i < 20000 && Refs() > 0; ++i) Sleep(1);
+  }
+
+ private:
+  TComPtr<IShellFolder> real_;
+  HANDLE go_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
 };
 
 // A form with a tree beside a report list (as the main window's local

@@ -535,6 +535,196 @@ TEST_F(ShellListTest, EnumerationEndsAndFailures) {
   form.reset();
 }
 
+// ---------------------------------------------------------------- reading on a thread
+
+// The folder is read on a thread of its own: meanwhile the window handles
+// its messages with the list empty, a refresh waits for the read, and a
+// fill of another folder takes the place of the read, whose items never
+// show. The items read come in the folder's order.
+TEST_F(ShellListTest, TheFolderIsReadWhileTheWindowAnswers) {
+  TScopedNoDetails noDetails;
+  String dir = MakeListFolder("read");
+  String other = MakeShellTestFolder("list-read-other");
+  MakeFile(other + "\\o.txt");
+  enum TMeanwhile { kNothing, kRefresh, kOtherFolder };
+  const struct {
+    const char* what;
+    TMeanwhile meanwhile;
+  } cases[] = {{"nothing", kNothing}, {"a refresh", kRefresh}, {"another folder", kOtherFolder}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ShowFolder(other);
+    TPidl pidl;
+    ASSERT_EQ(ShellGetIdListFromPath(dir, pidl), S_OK);
+    TGatedFolder gated(pidl.get());
+    TDesktopWrapper desktop;
+    desktop.Bound[BytesOf(pidl.get())] = &gated;
+    TScopedDesktop scoped(&desktop);
+    bool handled = false;
+    HWND helper = AllocateHWnd([&](TMessage& m) {
+      if (m.Msg != WM_APP) {
+        m.Result = DefWindowProcA(nullptr, m.Msg, m.WParam, m.LParam);
+        return;
+      }
+      handled = true;
+      EXPECT_TRUE(list->Reading());
+      EXPECT_EQ(list->Items()->Count(), 0);
+      if (c.meanwhile == kRefresh) {
+        int fills = form->ListFills;
+        list->RefreshItems();
+        EXPECT_EQ(form->ListFills, fills);
+      } else if (c.meanwhile == kOtherFolder) {
+        list->Folder()->SetPathName(other);
+        EXPECT_EQ(CaptionSet(list), (std::set<String>{"o.txt"}));
+      }
+      gated.Go();
+    });
+    PostMessageA(helper, WM_APP, 0, 0);
+    list->Folder()->SetIdList(pidl.get());
+    DeallocateHWnd(helper);
+    EXPECT_TRUE(handled);
+    EXPECT_FALSE(list->Reading());
+    if (c.meanwhile == kOtherFolder) {
+      EXPECT_EQ(CaptionSet(list), (std::set<String>{"o.txt"}));
+      EXPECT_TRUE(SameText(ShellGetPathFromIdList(list->FolderIdList()), other));
+      // The overtaken read ends by itself; its items never show.
+      ASSERT_TRUE(WaitUntil([&] { return gated.Enumerations == 1; }));
+      PumpFor(50);
+      EXPECT_EQ(CaptionSet(list), (std::set<String>{"o.txt"}));
+    } else {
+      EXPECT_EQ(Captions(list), (std::vector<String>{"sub", "a.txt", "b.log", "c.bin", "h.txt"}));
+      EXPECT_EQ(list->Items()->Item(0)->Focused(), true);
+      // The refresh asked for during the read read the folder once more.
+      EXPECT_EQ(gated.Enumerations, c.meanwhile == kRefresh ? 2 : 1);
+    }
+    form->Show();
+    SaveScreenshot(form->Handle(), c.what);
+    // The list holds the gated folder: it goes before it.
+    form.reset();
+  }
+}
+
+namespace {
+
+// A folder (enumerated at once) that gives its item "sub" the icon of its
+// item "a.txt", once the test lets the icons go.
+class TIconFolder : public TGatedFolder {
+ public:
+  explicit TIconFolder(LPCITEMIDLIST pidl) : TGatedFolder(pidl) { Go(); }
+  ~TIconFolder() override {
+    Icons();
+    LetGo();
+    CloseHandle(icons_);
+  }
+  void Icons() { SetEvent(icons_); }
+  HRESULT STDMETHODCALLTYPE GetUIObjectOf(HWND owner, UINT count, PCUITEMID_CHILD_ARRAY items, REFIID iid,
+                                          UINT* reserved, void** out) override {
+    if (count == 1 && iid == IID_IExtractIconW && ShellGetFriendlyNameFromIdList(Real(), items[0], ptfnInFolder) == "sub") {
+      WaitForSingleObject(icons_, 20000);
+      LPITEMIDLIST a = nullptr;
+      wchar_t name[] = L"a.txt";
+      if (FAILED(Real()->ParseDisplayName(nullptr, nullptr, name, nullptr, &a, nullptr))) return E_FAIL;
+      LPCITEMIDLIST item = a;
+      HRESULT hr = Real()->GetUIObjectOf(owner, 1, &item, iid, reserved, out);
+      ShellMemFree(a);
+      return hr;
+    }
+    return TGatedFolder::GetUIObjectOf(owner, count, items, iid, reserved, out);
+  }
+
+ private:
+  HANDLE icons_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+};
+
+int RowIcon(TPTCustomShellList* list, int row) {
+  LVITEMA it{};
+  it.mask = LVIF_IMAGE;
+  it.iItem = row;
+  SendMessageA(list->Handle(), LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&it));
+  return it.iImage;
+}
+
+}  // namespace
+
+// A folder row's icon is asked on a thread of its own (the shell may
+// search the folder for its desktop.ini): meanwhile the row shows the
+// plain folder icon, then the icon its folder gives; a file's comes at
+// once.
+TEST_F(ShellListTest, AFolderRowsIconComesFromAThread) {
+  String dir = MakeListFolder("icons");
+  TPidl pidl;
+  ASSERT_EQ(ShellGetIdListFromPath(dir, pidl), S_OK);
+  TIconFolder folder(pidl.get());
+  TDesktopWrapper desktop;
+  desktop.Bound[BytesOf(pidl.get())] = &folder;
+  TScopedDesktop scoped(&desktop);
+  ShowFolder(dir);
+  int sub = IndexOfCaption(list, "sub"), a = IndexOfCaption(list, "a.txt");
+  ASSERT_GE(sub, 0);
+  ASSERT_GE(a, 0);
+  TPidl subPidl, aPidl;
+  ASSERT_EQ(ShellGetIdListFromPath(dir + "\\sub", subPidl), S_OK);
+  ASSERT_EQ(ShellGetIdListFromPath(dir + "\\a.txt", aPidl), S_OK);
+  int plainFolder = ShellGetIconIndex(subPidl.get(), SHGFI_SMALLICON);
+  int text = ShellGetIconIndex(aPidl.get(), SHGFI_SMALLICON);
+  ASSERT_NE(plainFolder, text);
+  EXPECT_EQ(RowIcon(list, a), text);
+  EXPECT_EQ(RowIcon(list, sub), plainFolder);
+  PumpFor(100);
+  EXPECT_EQ(RowIcon(list, sub), plainFolder);
+  folder.Icons();
+  EXPECT_TRUE(WaitUntil([&] { return RowIcon(list, sub) == text; }));
+  SaveScreenshot(form->Handle());
+  // The list holds the folder: it goes before it.
+  form.reset();
+}
+
+// A few new items go into a long list in order each at its place, in
+// either direction; after a rename (the order may be broken) the list is
+// sorted again.
+TEST_F(ShellListTest, ARefreshSortsAFewNewItemsIntoALongList) {
+  String dir = MakeShellTestFolder("list-sortinto");
+  // f00.txt, f02.txt .. f38.txt.
+  auto name = [](int i) { return String("f") + char('0' + i / 10) + char('0' + i % 10) + ".txt"; };
+  for (int i = 0; i < 40; i += 2) MakeFile(dir + "\\" + name(i));
+  const struct {
+    const char* what;
+    int sortColumn;
+    bool renameFirst;
+  } cases[] = {{"ascending", 1, false}, {"descending", -1, false}, {"after a rename", 1, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ShowFolder(dir);
+    list->SetSortColumn(c.sortColumn);
+    list->FillItems();
+    if (c.renameFirst) {
+      // "f00.txt" renamed "f99.txt" stays where it was until the list sorts.
+      list->SetFocus();
+      TListItem* first = list->Items()->Item(0);
+      ASSERT_TRUE(first->EditCaption());
+      HWND edit = reinterpret_cast<HWND>(SendMessageA(list->Handle(), LVM_GETEDITCONTROL, 0, 0));
+      ASSERT_NE(edit, nullptr);
+      SetWindowTextA(edit, "f99.txt");
+      SendMessageA(list->Handle(), LVM_EDITLABELA, static_cast<WPARAM>(-1), 0);
+      ASSERT_TRUE(WaitUntil([&] { return !list->IsEditing(); }));
+      ASSERT_EQ(list->Items()->Item(0)->Caption(), "f99.txt");
+    }
+    MakeFile(dir + "\\f13.txt");
+    MakeFile(dir + "\\f27.txt");
+    list->RefreshItems();
+    std::vector<String> want;
+    for (int i = 0; i < 40; i += 2) want.push_back(name(c.renameFirst && i == 0 ? 99 : i));
+    want.push_back("f13.txt");
+    want.push_back("f27.txt");
+    std::sort(want.begin(), want.end());
+    if (c.sortColumn < 0) std::reverse(want.begin(), want.end());
+    EXPECT_EQ(Captions(list), want);
+    DeleteFileA((dir + "\\f13.txt").c_str());
+    DeleteFileA((dir + "\\f27.txt").c_str());
+    if (c.renameFirst) MoveFileA((dir + "\\f99.txt").c_str(), (dir + "\\f00.txt").c_str());
+  }
+}
+
 // ---------------------------------------------------------------- device changes
 
 TEST_F(ShellListTest, ADeviceChangeRefillsMyComputerOnly) {

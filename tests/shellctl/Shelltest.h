@@ -4,6 +4,8 @@
 // is wrong) and initialises OLE for the run.
 #pragma once
 
+#include <atomic>
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -105,7 +107,8 @@ class TFakeShellFolder : public IShellFolder2 {
   bool Offers2 = true;
 
  private:
-  int refs_ = 0;
+  // Atomic: a thread that reads a folder holds it too.
+  std::atomic<int> refs_{0};
 };
 
 // HKEY_CLASSES_ROOT seen as HKCU\Software\Classes for a scope (this Wine

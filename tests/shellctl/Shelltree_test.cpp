@@ -119,6 +119,49 @@ TEST_F(ShellTreeTest, LazyFillSortedChildrenAndButtons) {
   EXPECT_EQ(ChildTexts(ChildByText(Top(), "a")), (std::vector<String>{"b", "m", "z", "inner.txt"}));
 }
 
+// A node opened by the window reads its folder on a thread of its own:
+// meanwhile the window handles its messages and a refresh waits; once the
+// node is open its folders show in their order, and the refresh runs.
+TEST_F(ShellTreeTest, ANodeOpensWhileTheWindowAnswers) {
+  String dir = MakeTreeFolder("read");
+  MakeTree(dir);
+  TTreeNode* a = ChildByText(Top(), "a");
+  ASSERT_NE(a, nullptr);
+  TPidl pidl;
+  ASSERT_EQ(ShellGetIdListFromPath(dir + "\\a", pidl), S_OK);
+  TGatedFolder gated(pidl.get());
+  TDesktopWrapper desktop;
+  desktop.Bound[BytesOf(pidl.get())] = &gated;
+  TScopedDesktop scoped(&desktop);
+  bool handled = false;
+  HWND helper = AllocateHWnd([&](TMessage& m) {
+    if (m.Msg != WM_APP) {
+      m.Result = DefWindowProcA(nullptr, m.Msg, m.WParam, m.LParam);
+      return;
+    }
+    handled = true;
+    EXPECT_EQ(a->Count(), 0);
+    ForceDirectories(dir + "\\new");
+    tree->RefreshNodes();
+    EXPECT_TRUE(tree->RefreshPending());
+    EXPECT_EQ(ChildTexts(Top()), (std::vector<String>{"a", "empty", "hid"}));
+    gated.Go();
+  });
+  PostMessageA(helper, WM_APP, 0, 0);
+  a->Expand(false);
+  DeallocateHWnd(helper);
+  EXPECT_TRUE(handled);
+  EXPECT_EQ(gated.Enumerations, 1);
+  EXPECT_EQ(ChildTexts(a), (std::vector<String>{"b", "m", "z"}));
+  EXPECT_TRUE(a->Expanded());
+  ASSERT_TRUE(WaitUntil([&] { return ChildByText(Top(), "new") != nullptr; }));
+  EXPECT_FALSE(tree->RefreshPending());
+  EXPECT_EQ(ChildTexts(Top()), (std::vector<String>{"a", "empty", "hid", "new"}));
+  EXPECT_TRUE(a->Expanded());
+  SaveScreenshot(form->Handle());
+  form.reset();
+}
+
 TEST_F(ShellTreeTest, TheWayToASelectedFolder) {
   String dir = MakeTreeFolder("way");
   MakePane();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 
 #include "../connections/Childtest.h"
@@ -247,6 +248,63 @@ TEST_F(MainPanes, ADownloadAndANewFolderAreSortedIn) {
   EXPECT_EQ(LocalRows(), (std::vector<String>{"b-folder", "m-folder", "a.txt", "b.txt", "c.txt"}));
   PumpFor(200);
   SaveScreenshot(form->Handle());
+}
+
+// A big folder opened by a click in the local tree: the window answers
+// while the local list reads and fills it (a menu opens by the keyboard),
+// then the list shows every file in order, the rows in view with their
+// icons; going back to the folder above shows its one row again.
+TEST_F(MainPanes, ABigFolderOpenedInTheTreeKeepsTheWindowAnswering) {
+  const int files = 1500;
+  String big = local + "\\big";
+  ForceDirectories(big);
+  std::vector<String> names;
+  for (int i = 0; i < files; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "file_%04d.txt", i);
+    names.push_back(name);
+    WriteFileBytes(big + "\\" + names.back(), "");
+  }
+  OpenMain();
+  ASSERT_TRUE(WaitUntil([&] { return LocalRows() == std::vector<String>{"big"}; }, 10000));
+  TPTShellTree* tree = form->LocTree;
+  TTreeNode* above = tree->Selected();
+  ASSERT_NE(above, nullptr);
+  above->Expand(false);
+  TTreeNode* node = nullptr;
+  for (int i = 0; i < above->Count(); ++i)
+    if (above->Item(i)->Text() == "big") node = above->Item(i);
+  ASSERT_NE(node, nullptr);
+  TRect r = node->DisplayRect(true);
+  ASSERT_TRUE(Click(tree->Handle(), POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}));
+  auto* sub = dynamic_cast<TdxBarSubItem*>(form->FindComponent("SubConnections"));
+  ASSERT_NE(sub, nullptr);
+  auto menuShown = [&] {
+    auto* menu = dynamic_cast<TdxBarSubMenuControl*>(sub->ItemLinks()->BarControl());
+    return menu && menu->HandleAllocated() && IsWindowVisible(menu->Handle());
+  };
+  ASSERT_TRUE(KeyChord({VK_MENU, 'C'}));
+  ASSERT_TRUE(WaitUntil(menuShown, 10000));
+  SaveScreenshot(form->Handle(), "menu");
+  ASSERT_TRUE(KeyChord({VK_ESCAPE}));
+  ASSERT_TRUE(KeyChord({VK_ESCAPE}));
+  ASSERT_TRUE(WaitUntil([&] { return ActiveBarControl() == nullptr; }, 5000));
+  TPTShellList* list = form->LocList;
+  ASSERT_TRUE(WaitUntil([&] { return list->Items()->Count() == files && !list->Reading(); }, 30000));
+  EXPECT_EQ(LocalRows(), names);
+  EXPECT_TRUE(SameText(form->LocalFolder(), big));
+  // The first row's icon is drawn: its place holds more than the list's
+  // background.
+  PumpFor(100);
+  TRect icon = list->Items()->Item(0)->DisplayRect(drIcon);
+  ASSERT_GT(icon.Width(), 0);
+  TDibSurface shot = CaptureClient(list->Handle());
+  EXPECT_LT(CountColor(shot, icon, ColorToRGB(list->Color())), icon.Width() * icon.Height() * 3 / 4);
+  SaveScreenshot(form->Handle());
+  // Back to the folder above.
+  r = above->DisplayRect(true);
+  ASSERT_TRUE(Click(tree->Handle(), POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}));
+  ASSERT_TRUE(WaitUntil([&] { return LocalRows() == std::vector<String>{"big"}; }, 10000));
 }
 
 // The folders a batch download makes show in the local tree as they are

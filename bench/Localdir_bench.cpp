@@ -1,0 +1,239 @@
+// The main window's local pane with a big folder: the folder's node in the
+// tree is clicked, until the local list shows all its rows, painted; a
+// file is added to the folder and the list refreshed (as after a download
+// into it) and sorted the other way; the folder above is clicked, until the
+// list shows its one row;
+// then the big folder's node is opened (its folders looked for). Meanwhile a
+// thread posts a message to the main window every 10 ms; the worst delay
+// between posting and handling tells whether the window kept answering.
+//   localdir_bench.exe [FILES [FOLDER]]
+// FILES empty files (100000 by default) are made in a folder of the temp
+// folder's own, and removed at the end; or FOLDER (a Windows path) holds
+// only a folder "big" of FILES files, made and removed by the caller
+// (bench/localdir.sh makes them outside Wine, far faster). Prints "RESULT step seconds
+// worst-delay-ms rows memory-MB" for each step (memory: the process's
+// working set once the step is done), the working set before, and the
+// bytes per row, or "FAILED text".
+#include <windows.h>
+#include <psapi.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+
+#include "application/Startup.h"
+#include "application/frame/Main.h"
+#include "application/frame/Regdataunit.h"
+
+namespace {
+
+constexpr UINT WM_PROBE = WM_APP + 7;
+
+double Seconds() {
+  LARGE_INTEGER c, f;
+  QueryPerformanceCounter(&c);
+  QueryPerformanceFrequency(&f);
+  return static_cast<double>(c.QuadPart) / static_cast<double>(f.QuadPart);
+}
+
+double WorkingSetMB() {
+  PROCESS_MEMORY_COUNTERS pmc{};
+  pmc.cb = sizeof pmc;
+  if (!GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc)) return 0;
+  return static_cast<double>(pmc.WorkingSetSize) / (1024.0 * 1024.0);
+}
+
+class TPrintedDialogs : public TSystemDialogs {
+ public:
+  int MessageBox(HWND, const String& text, const String& caption, UINT) override {
+    std::printf("box %s: %s\n", caption.c_str(), text.c_str());
+    return IDNO;
+  }
+};
+
+WNDPROC gOldProc = nullptr;
+std::atomic<double> gWorst{0};
+std::atomic<int> gProbes{0};
+std::atomic<int> gSlow{0};
+
+LRESULT CALLBACK ProbeProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_PROBE) {
+    LARGE_INTEGER c, f;
+    QueryPerformanceCounter(&c);
+    QueryPerformanceFrequency(&f);
+    double delay = static_cast<double>(c.QuadPart - lp) * 1000.0 / static_cast<double>(f.QuadPart);
+    if (delay > gWorst) gWorst = delay;
+    if (delay > 50) ++gSlow;
+    ++gProbes;
+    return 0;
+  }
+  return CallWindowProcA(gOldProc, wnd, msg, wp, lp);
+}
+
+class TProber {
+ public:
+  explicit TProber(HWND wnd) : wnd_(wnd) {
+    thread_ = std::thread([this] {
+      while (!stop_) {
+        LARGE_INTEGER c;
+        QueryPerformanceCounter(&c);
+        PostMessageA(wnd_, WM_PROBE, 0, static_cast<LPARAM>(c.QuadPart));
+        Sleep(10);
+      }
+    });
+  }
+  ~TProber() {
+    stop_ = true;
+    thread_.join();
+  }
+
+ private:
+  HWND wnd_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// Runs a step while probing, until done and the list painted; false when
+// it did not end in time.
+bool Measure(HWND main, HWND list, const char* name, const std::function<void()>& start,
+             const std::function<bool()>& done, int rows) {
+  RedrawWindow(main, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  PumpUntil(nullptr, DeadlineAfter(300));
+  gWorst = 0;
+  gProbes = 0;
+  gSlow = 0;
+  double t0, t1;
+  {
+    TProber prober(main);
+    t0 = Seconds();
+    start();
+    if (PumpUntil(done, DeadlineAfter(300000)) != prDone) return false;
+    UpdateWindow(list);
+    t1 = Seconds();
+    PumpUntil(nullptr, kPumpQueued);
+  }
+  std::printf("RESULT %s %.3f %.1f %d %.1f (%d probes, %d above 50 ms)\n", name, t1 - t0, gWorst.load(), rows,
+              WorkingSetMB(), gProbes.load(), gSlow.load());
+  std::fflush(stdout);
+  return true;
+}
+
+String FileName(const String& dir, int i) {
+  char name[32];
+  std::snprintf(name, sizeof name, "\\file_%06d.txt", i);
+  return dir + name;
+}
+
+// A click on the node's text as the tree window takes it (the tree's list
+// follows a click at once, the keys' moves after a pause); posted, so that
+// it does not depend on the pointer.
+void ClickNode(TTreeNode* node) {
+  node->MakeVisible();
+  TRect r = node->DisplayRect(true);
+  // The text's start: a long name may run past the pane.
+  RECT client{};
+  HWND tree = node->TreeView()->Handle();
+  GetClientRect(tree, &client);
+  LPARAM at = MAKELPARAM(std::min<LONG>(r.left + 4, client.right - 1), (r.top + r.bottom) / 2);
+  PostMessageA(tree, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  PostMessageA(tree, WM_LBUTTONUP, 0, at);
+}
+
+TTreeNode* ChildByText(TTreeNode* node, const String& text) {
+  for (int i = 0; node && i < node->Count(); ++i)
+    if (SameText(node->Item(i)->Text(), text)) return node->Item(i);
+  return nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int files = argc > 1 ? std::atoi(argv[1]) : 100000;
+  const bool given = argc > 2;
+  Application->Initialize();
+  Application->Title = "NembraBench-" + IntToStr(GetCurrentProcessId());
+  TPrintedDialogs dialogs;
+  SetSystemDialogs(&dialogs);
+  TProgramUnits units;
+  TReg::WriteBool(SettingsSection, "Lanline", true);
+
+  char temp[MAX_PATH];
+  GetTempPathA(MAX_PATH, temp);
+  String root = given ? String(argv[2]) : String(temp) + "localdir_bench-" + IntToStr(GetCurrentProcessId());
+  String big = root + "\\big";
+  ForceDirectories(big);
+  double made0 = Seconds();
+  for (int i = 0; !given && i < files; ++i) {
+    HANDLE h = CreateFileA(FileName(big, i).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      std::printf("FAILED making file %d\n", i);
+      return 1;
+    }
+    CloseHandle(h);
+  }
+  if (!given) std::printf("made %d files in %.1f s\n", files, Seconds() - made0);
+  String profiles = String(temp) + "localdir_bench_accounts.dat";
+
+  int rc = 0;
+  {
+    auto* form = new TFormMain(Application, profiles);
+    form->SetWindowState(wsMaximized);
+    form->Show();
+    form->SelectLocalFolder(root);
+    TPTShellList* list = form->LocList;
+    TPTShellTree* tree = form->LocTree;
+    PumpUntil([&] { return list->Items()->Count() == 1; }, DeadlineAfter(60000));
+    TTreeNode* rootNode = tree->Selected();
+    if (rootNode) rootNode->Expand(false);
+    TTreeNode* bigNode = ChildByText(rootNode, "big");
+    if (list->Items()->Count() != 1 || !bigNode) {
+      std::printf("FAILED the folder above: %d rows\n", list->Items()->Count());
+      rc = 1;
+    } else {
+      HWND main = form->Handle();
+      gOldProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(main, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ProbeProc)));
+      PumpUntil(nullptr, DeadlineAfter(500));
+      double before = WorkingSetMB();
+      std::printf("RESULT before %.1f\n", before);
+      bool ok = Measure(main, list->Handle(), "open", [&] { ClickNode(bigNode); },
+                        [&] { return list->Items()->Count() == files; }, files);
+      double after = WorkingSetMB();
+      if (ok) std::printf("RESULT per-row %.0f bytes\n", (after - before) * 1024 * 1024 / std::max(files, 1));
+      // A file more in the folder (a download into it): the list refreshed.
+      ok = ok && Measure(main, list->Handle(), "refresh", [&] {
+        CloseHandle(CreateFileA(FileName(big, files).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
+        form->RefreshLocalFiles();
+      }, [&] { return list->Items()->Count() == files + 1; }, files + 1);
+      // The list sorted the other way by its first column (a click on its
+      // header), until the first row is the last name.
+      TListItem* last = ok ? list->Items()->Item(files) : nullptr;
+      ok = ok && Measure(main, list->Handle(), "sort", [&] { list->SetSortColumn(-1); },
+                         [&] { return list->Items()->Item(0) == last; }, files + 1);
+      ok = ok && Measure(main, list->Handle(), "leave", [&] { ClickNode(rootNode); },
+                         [&] { return list->Items()->Count() == 1; }, 1);
+      // The big folder's node opened in the tree (its button clicked): the
+      // tree looks for folders in it.
+      ok = ok && Measure(main, tree->Handle(), "expand", [&] { bigNode->Expand(false); },
+                         [&] { return bigNode->Expanded() || !bigNode->HasChildren(); }, 0);
+      if (!ok) {
+        std::printf("FAILED the list shows %d rows\n", list->Items()->Count());
+        rc = 1;
+      }
+      SetWindowLongPtrA(main, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(gOldProc));
+    }
+    form->Free();
+  }
+  for (int i = 0; !given && i < files; ++i) DeleteFileA(FileName(big, i).c_str());
+  DeleteFileA(FileName(big, files).c_str());
+  if (!given) {
+    RemoveDirectoryA(big.c_str());
+    RemoveDirectoryA(root.c_str());
+  }
+  DeleteFileA(profiles.c_str());
+  TRegistry r;
+  r.DeleteKey(TReg::GetKeyPath());
+  return rc;
+}
