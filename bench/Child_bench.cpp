@@ -2,7 +2,9 @@
 // in another folder, it changes into a folder of many entries (CWD, PWD,
 // LIST, parse, both lists filled), lists it again (the previous rows
 // cleared first), shows the lists in each view the View menu offers (and
-// again without the bars' hooks, as a trial), downloads a large file, and
+// again without the bars' hooks, as a trial), selects rows of the file list
+// by keys and clicks (every row, then one; a thousand by pages), downloads
+// a large file, and
 // (given BATCHDIR) makes a batch download of a folder tree.
 // Meanwhile a thread posts a message to the main window every 10 ms; the
 // worst delay between posting and handling tells whether the program kept
@@ -14,7 +16,9 @@
 // store and the frame's seams are started as the program's start does.
 // Prints "RESULT step seconds worst-delay-ms items-or-bytes" for each of
 // list, relist, the views (view-icon, view-smallicon, view-list, view-report,
-// the same with -nohooks; the file list's rows), download and batch (files
+// the same with -nohooks; the file list's rows), the selection steps
+// (select-all, select-all-up, select-all-click, select-all-letter,
+// select-home, select-pagedown; the rows selected), download and batch (files
 // written), or "FAILED text"; bench/childcompare.sh runs it beside curl.
 #include <windows.h>
 
@@ -116,7 +120,7 @@ bool Idle(TFormMdi* child) {
 // starts from a settled window: what the previous step left to paint is
 // painted first, so it is not counted.
 bool Measure(HWND main, const char* name, int64_t& amount, const std::function<bool()>& start,
-             const std::function<bool()>& done, const std::function<int64_t()>& result) {
+             const std::function<bool()>& done, const std::function<int64_t()>& result, DWORD limitMs = 600000) {
   RedrawWindow(main, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
   PumpUntil(nullptr, DeadlineAfter(200));
   gWorst = 0;
@@ -126,7 +130,7 @@ bool Measure(HWND main, const char* name, int64_t& amount, const std::function<b
     TProber prober(main);
     t0 = Now();
     if (!start()) return false;
-    if (PumpUntil(done, DeadlineAfter(600000)) != prDone) return false;
+    if (PumpUntil(done, DeadlineAfter(limitMs)) != prDone) return false;
     t1 = Now();
     // The probes posted meanwhile are handled too.
     PumpUntil(nullptr, kPumpQueued);
@@ -206,6 +210,123 @@ bool MeasureViews(TFormMain* form, TFormMdi* child, HWND main, bool hooks) {
   if (!hooks) dxBarInstallHooks();
   SetWindowLongPtrA(parent, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(gParentProc));
   std::fflush(stdout);
+  return ok;
+}
+
+// ---------------------------------------------------------------- selection
+
+// Keys and clicks go as a person gives them (SendInput), to the file list
+// in front with the focus.
+void SendKey(WORD key, bool up) {
+  INPUT in{};
+  in.type = INPUT_KEYBOARD;
+  in.ki.wVk = key;
+  in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+  if (key == VK_END || key == VK_HOME || key == VK_NEXT || key == VK_PRIOR || key == VK_DOWN || key == VK_UP)
+    in.ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
+  SendInput(1, &in, sizeof(in));
+}
+
+void Press(WORD key, bool shift = false) {
+  if (shift) SendKey(VK_SHIFT, false);
+  SendKey(key, false);
+  SendKey(key, true);
+  if (shift) SendKey(VK_SHIFT, true);
+}
+
+INPUT MouseAt(POINT p, DWORD flags) {
+  int vx = GetSystemMetrics(SM_XVIRTUALSCREEN), vy = GetSystemMetrics(SM_YVIRTUALSCREEN);
+  int vw = GetSystemMetrics(SM_CXVIRTUALSCREEN), vh = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+  INPUT in{};
+  in.type = INPUT_MOUSE;
+  in.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
+  in.mi.dx = static_cast<LONG>((static_cast<int64_t>(p.x - vx) * 65536 + vw - 1) / vw);
+  in.mi.dy = static_cast<LONG>((static_cast<int64_t>(p.y - vy) * 65536 + vh - 1) / vh);
+  return in;
+}
+
+// A click on the row index rows below the list's top row.
+void ClickRow(TCustomListView* list, int below) {
+  int top = static_cast<int>(SendMessageA(list->Handle(), LVM_GETTOPINDEX, 0, 0));
+  RECT r{LVIR_LABEL};
+  SendMessageA(list->Handle(), LVM_GETITEMRECT, static_cast<WPARAM>(top + below), reinterpret_cast<LPARAM>(&r));
+  POINT p{r.left + 8, (r.top + r.bottom) / 2};
+  ClientToScreen(list->Handle(), &p);
+  INPUT in[2] = {MouseAt(p, MOUSEEVENTF_LEFTDOWN), MouseAt(p, MOUSEEVENTF_LEFTUP)};
+  SendInput(2, in, sizeof(INPUT));
+}
+
+bool NoInputWaiting() { return !HIWORD(GetQueueStatus(QS_INPUT)); }
+
+// The file list of a folder of many files: every row selected with
+// Shift+End, then one row chosen by Down, by a click and by a typed letter
+// (each after every row was selected again), and a thousand rows selected
+// with Shift+PageDown, the keys given at once as a person holding them
+// would. Each step ends once the list's selection is the one wanted and the
+// window told of it (the actions read it).
+bool MeasureSelection(TFormMain* form, TFormMdi* child, HWND main) {
+  TCustomListView* list = child->RemoteFiles;
+  const int n = list->Items()->Count();
+  if (n < 2) return false;
+  SetForegroundWindow(main);
+  SetFocus(list->Handle());
+  list->SetSelected(list->Items()->Item(0));
+  list->SetItemFocused(list->Items()->Item(0));
+  PumpUntil(nullptr, DeadlineAfter(200));
+  // count -1: every row from the top to the focused one.
+  auto told = [&](int count) {
+    if (count < 0) {
+      TListItem* focused = list->ItemFocused();
+      count = focused && focused->Index() > 0 ? focused->Index() + 1 : -1;
+    }
+    return NoInputWaiting() && list->SelCount() == count && !child->SelectionChangePending();
+  };
+  bool ok = true;
+  int64_t amount = 0;
+  auto step = [&](const char* name, const std::function<void()>& input, int count) {
+    ok = ok && Measure(main, name, amount, [&] {
+      input();
+      return true;
+    }, [&] { return told(count); }, [&] { return static_cast<int64_t>(list->SelCount()); }, 120000);
+    if (!ok)
+      std::printf("  %s: %d rows selected, %d wanted; input waiting %d, change pending %d, focus %d\n", name,
+                  list->SelCount(), count, !NoInputWaiting(), child->SelectionChangePending(),
+                  list->ItemFocused() ? list->ItemFocused()->Index() : -1);
+  };
+  auto selectAll = [&](const char* name) {
+    step(name, [] {
+      Press(VK_HOME);
+      Press(VK_END, true);
+    }, n);
+  };
+  selectAll("select-all");
+  step("select-all-up", [] { Press(VK_UP); }, 1);
+  selectAll("select-all-again");
+  step("select-all-click", [&] { ClickRow(list, 2); }, 1);
+  selectAll("select-all-again");
+  step("select-all-letter", [] { Press('E'); }, 1);
+  // Shift+PageDown from the top row, the keys given at once as a person
+  // holding them would, a page of rows more each: rows enough for a
+  // thousand.
+  int perPage = std::max(1, static_cast<int>(SendMessageA(list->Handle(), LVM_GETCOUNTPERPAGE, 0, 0)));
+  int pages = (std::min(n, 1000) + perPage - 1) / perPage;
+  auto pageDown = [&] {
+    SendKey(VK_SHIFT, false);
+    for (int i = 0; i < pages; ++i) {
+      SendKey(VK_NEXT, false);
+      SendKey(VK_NEXT, true);
+    }
+    SendKey(VK_SHIFT, true);
+  };
+  step("select-home", [] { Press(VK_HOME); }, 1);
+  step("select-pagedown", pageDown, -1);
+  // Again without the bars' thread hooks, as a trial: what of a step is
+  // their passing of the window's notifications.
+  dxBarRemoveHooks();
+  step("select-home", [] { Press(VK_HOME); }, 1);
+  step("select-pagedown-nohooks", pageDown, -1);
+  dxBarInstallHooks();
+  (void)form;
   return ok;
 }
 
@@ -289,6 +410,10 @@ int main(int argc, char** argv) {
   // bars' hooks, as a trial.
   if (rc == 0 && !(MeasureViews(form, child, main, true) && MeasureViews(form, child, main, false))) {
     std::printf("FAILED views\n");
+    rc = 1;
+  }
+  if (rc == 0 && !MeasureSelection(form, child, main)) {
+    std::printf("FAILED selection\n");
     rc = 1;
   }
   form->CloseAllChildren();

@@ -83,6 +83,11 @@ child)
     expect "^RESULT view-$view [0-9.]+ [0-9.]+ 1000 "
     expect "^RESULT view-$view-nohooks [0-9.]+ [0-9.]+ 1000 "
   done
+  expect "^RESULT select-all [0-9.]+ [0-9.]+ 1000 "
+  for step in select-all-up select-all-click select-all-letter select-home; do
+    expect "^RESULT $step [0-9.]+ [0-9.]+ 1 "
+  done
+  expect "^RESULT select-pagedown [0-9.]+ [0-9.]+ [0-9]+ "
   expect "^RESULT download [0-9.]+ [0-9.]+ 1048576 "
   expect "^RESULT batch [0-9.]+ [0-9.]+ 20 "
   diff -r "$dir/tree" "$local/batch"

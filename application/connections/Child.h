@@ -198,6 +198,8 @@ class TFormMdi : public TForm, public TConnectionWindow, private TConnectionPort
   // between messages (ListingPending until they are full).
   void ParseListing();
   bool ListingPending() const;
+  // A change of the lists' selection is yet to reach the actions.
+  bool SelectionChangePending() const { return selectionPosted_; }
   // Shows ListingFile's text in the directory information window, modally.
   void ShowListingWindow();
   void RememberCurrentDir() override;
