@@ -1318,20 +1318,158 @@ void TCustomListView::TellSelected(const std::vector<TSelectionChange>& changes)
 void TCustomListView::TellWindowSelection() {
   if (suppressEvents_ || !HandleAllocated()) return;
   SyncWindowCount();
-  int n = items_->Count();
-  std::vector<bool> selected(static_cast<size_t>(n));
-  for (int i = -1, guard = 0; guard < n; ++guard) {
-    i = static_cast<int>(SendMessageA(handle_, LVM_GETNEXTITEM, i, LVNI_SELECTED));
-    if (i < 0 || i >= n) break;
-    selected[static_cast<size_t>(i)] = true;
-  }
-  std::vector<TSelectionChange> changes;
+  const int n = items_->Count();
+  const auto& v = items_->items_;
+  TRuns told;
+  int toldRows = 0;
   for (int i = 0; i < n; ++i) {
-    TListItem* it = items_->items_[static_cast<size_t>(i)];
-    if (!it->deleting_ && it->selectionTold_ != selected[static_cast<size_t>(i)])
-      changes.push_back({i, it, selected[static_cast<size_t>(i)]});
+    const TListItem* it = v[static_cast<size_t>(i)];
+    if (!it->selectionTold_ || it->deleting_) continue;
+    ++toldRows;
+    if (!told.empty() && told.back().second == i - 1)
+      told.back().second = i;
+    else
+      told.push_back({i, i});
+  }
+  TRuns window = WindowSelectionRuns(told, toldRows);
+  if (window == told) return;
+  std::vector<TSelectionChange> changes;
+  size_t r = 0;
+  for (int i = 0; i < n; ++i) {
+    while (r < window.size() && window[r].second < i) ++r;
+    bool selected = r < window.size() && window[r].first <= i;
+    TListItem* it = v[static_cast<size_t>(i)];
+    if (!it->deleting_ && it->selectionTold_ != selected) changes.push_back({i, it, selected});
   }
   TellSelected(changes);
+}
+
+// The window holds the runs when it has as many rows selected and none
+// outside them (the next selected row after each run's end, or before the
+// first, is the next run's first): runs + 2 messages. Otherwise it is the
+// one run from its first selected row that a range selection leaves, or it
+// is read row by row. The messages go straight to the window (Perform):
+// under Wine each one sent passes every thread hook.
+TCustomListView::TRuns TCustomListView::WindowSelectionRuns(const TRuns& likely, int likelyRows) {
+  const int n = items_->Count();
+  const int count = static_cast<int>(Perform(LVM_GETSELECTEDCOUNT, 0, 0));
+  auto next = [&](int from) {
+    int i = static_cast<int>(Perform(LVM_GETNEXTITEM, static_cast<WPARAM>(from), LVNI_SELECTED));
+    return i >= 0 && i < n ? i : -1;
+  };
+  auto holds = [&](const TRuns& runs, int rows) {
+    if (rows != count) return false;
+    int from = -1;
+    for (const auto& run : runs) {
+      if (next(from) != run.first) return false;
+      from = run.second;
+    }
+    return next(from) < 0;
+  };
+  constexpr size_t kRunsChecked = 1024;
+  if (likely.size() <= kRunsChecked && holds(likely, likelyRows)) return likely;
+  TRuns runs;
+  if (count == 0) return runs;
+  int first = next(-1);
+  if (first >= 0 && first + count <= n) {
+    runs.push_back({first, first + count - 1});
+    if (holds(runs, count)) return runs;
+    runs.clear();
+  }
+  for (int i = next(-1), guard = 0; i >= 0 && guard < n; i = next(i), ++guard) {
+    if (!runs.empty() && runs.back().second == i - 1)
+      runs.back().second = i;
+    else
+      runs.push_back({i, i});
+  }
+  return runs;
+}
+
+// A plain letter typed that finds another row than the focused one: the
+// window goes on to choose it.
+void TCustomListView::FoundByTyping(int found) {
+  if (!typing_ || found < 0 || ((GetKeyState(VK_SHIFT) | GetKeyState(VK_CONTROL)) & 0x8000)) return;
+  if (found == static_cast<int>(Perform(LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED))) return;
+  if (ManySelected()) DeselectAllAtOnce();
+}
+
+bool TCustomListView::ManySelected() {
+  return virtualWindow_ && multiSelect_ && HandleAllocated() &&
+         Perform(LVM_GETSELECTEDCOUNT, 0, 0) >= std::max(DeselectFirstFrom, 1);
+}
+
+// One message, told once, the window's drawing held: under Wine each row
+// deselected would invalidate its place.
+void TCustomListView::DeselectAllAtOnce() {
+  HoldRedraw();
+  TFinally release([this] { ReleaseRedraw(); });
+  LVITEMA it{};
+  it.stateMask = LVIS_SELECTED;
+  Perform(LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&it));
+}
+
+// A virtual multi-selection window answers a plain move of the focus to
+// another row, a plain press on a row not selected (or on no row), the
+// release of a plain press on a selected row that did not drag, and a
+// typed letter that finds a row (see LVN_ODFINDITEM) by deselecting every
+// selected row but one with a notification pair each (Wine's
+// LISTVIEW_SetSelection): 100,000 rows took 20 s and more. Those rows go
+// first in one message; the window then selects its row as it would.
+void TCustomListView::DeselectBeforeInput(TMessage& msg) {
+  if (!virtualWindow_ || !multiSelect_ || !HandleAllocated()) return;
+  switch (msg.Msg) {
+    case WM_KEYDOWN: {
+      if ((GetKeyState(VK_SHIFT) | GetKeyState(VK_CONTROL) | GetKeyState(VK_MENU)) & 0x8000) return;
+      const int n = items_->Count();
+      const int focus = static_cast<int>(Perform(LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+      if (focus < 0 || focus >= n) return;
+      int target = -1;
+      switch (msg.WParam) {
+        case VK_HOME: target = 0; break;
+        case VK_END: target = n - 1; break;
+        // A page moves the focus unless it stands at the end already.
+        case VK_PRIOR: target = focus > 0 ? 0 : focus; break;
+        case VK_NEXT: target = focus < n - 1 ? n - 1 : focus; break;
+        case VK_UP: target = static_cast<int>(Perform(LVM_GETNEXTITEM, focus, LVNI_ABOVE)); break;
+        case VK_DOWN: target = static_cast<int>(Perform(LVM_GETNEXTITEM, focus, LVNI_BELOW)); break;
+        case VK_LEFT: target = static_cast<int>(Perform(LVM_GETNEXTITEM, focus, LVNI_TOLEFT)); break;
+        case VK_RIGHT: target = static_cast<int>(Perform(LVM_GETNEXTITEM, focus, LVNI_TORIGHT)); break;
+        default: return;
+      }
+      if (target < 0 || target >= n || target == focus || !ManySelected()) return;
+      DeselectAllAtOnce();
+      return;
+    }
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN: {
+      pressedSelected_ = -1;
+      dragSincePress_ = false;
+      if (msg.WParam & (MK_SHIFT | MK_CONTROL)) return;
+      LVHITTESTINFO hit{};
+      hit.pt = POINT{GET_X_LPARAM(msg.LParam), GET_Y_LPARAM(msg.LParam)};
+      int i = static_cast<int>(Perform(LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+      bool onRow = i >= 0 && i < items_->Count() && (hit.flags & LVHT_ONITEM);
+      if (onRow && (Perform(LVM_GETITEMSTATE, static_cast<WPARAM>(i), LVIS_SELECTED) & LVIS_SELECTED)) {
+        if (msg.Msg == WM_LBUTTONDOWN) pressedSelected_ = i;
+        return;
+      }
+      // A right press beside the rows is left to the window.
+      if ((onRow || msg.Msg == WM_LBUTTONDOWN) && ManySelected()) DeselectAllAtOnce();
+      return;
+    }
+    case WM_LBUTTONUP: {
+      int pressed = pressedSelected_;
+      pressedSelected_ = -1;
+      if (pressed < 0 || dragSincePress_ || (msg.WParam & (MK_SHIFT | MK_CONTROL))) return;
+      LVHITTESTINFO hit{};
+      hit.pt = POINT{GET_X_LPARAM(msg.LParam), GET_Y_LPARAM(msg.LParam)};
+      int i = static_cast<int>(Perform(LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+      if (i == pressed && (hit.flags & LVHT_ONITEM) && ManySelected()) DeselectAllAtOnce();
+      return;
+    }
+    default:
+      return;
+  }
 }
 
 bool TCustomListView::CanEdit(TListItem* item) {
@@ -1423,6 +1561,7 @@ void TCustomListView::CNNotify(TMessage& msg) {
     }
     case LVN_ODFINDITEMA:
       msg.Result = FindCaption(*reinterpret_cast<NMLVFINDITEMA*>(nm));
+      FoundByTyping(static_cast<int>(msg.Result));
       return;
     case LVN_ODFINDITEMW: {
       // The window may ask in UTF-16 whatever the parent's format.
@@ -1433,6 +1572,7 @@ void TCustomListView::CNNotify(TMessage& msg) {
       String text;
       if (fw->lvfi.psz && TryWideToString(fw->lvfi.psz, -1, text)) fa.lvfi.psz = text.c_str();
       msg.Result = fa.lvfi.psz ? FindCaption(fa) : -1;
+      FoundByTyping(static_cast<int>(msg.Result));
       return;
     }
     case LVN_ITEMCHANGING:
@@ -1476,6 +1616,7 @@ void TCustomListView::CNNotify(TMessage& msg) {
       return;
     }
     case LVN_BEGINDRAG:
+      dragSincePress_ = true;
       if (DragMode() == dmAutomatic || autoDragPending_) BeginDrag(true);
       return;
     case LVN_DELETEALLITEMS:
@@ -1580,9 +1721,20 @@ void TCustomListView::Dispatch(TMessage& msg) {
       // of the focus with the selection already in the old state: what it
       // holds once it has handled the input is what counts.
       HWND wnd = handle_;
+      DeselectBeforeInput(msg);
+      bool wasTyping = typing_;
+      typing_ = msg.Msg == WM_CHAR;
+      // Shift selects a range: under Wine each row of it set invalidates
+      // its place, 100,000 rows a second; the window is drawn once after.
+      bool moves = msg.Msg == WM_KEYDOWN ? msg.WParam >= VK_PRIOR && msg.WParam <= VK_DOWN : msg.Msg != WM_SYSKEYDOWN;
+      bool hold = virtualWindow_ && multiSelect_ && moves && (GetKeyState(VK_SHIFT) & 0x8000) && items_->Count() > 1;
+      if (hold) HoldRedraw();
       DispatchListMessage(msg);
-      if (IsWindow(wnd) && TObjectWindowClass::ObjectOf(wnd) == static_cast<TWindowObject*>(this))
+      if (IsWindow(wnd) && TObjectWindowClass::ObjectOf(wnd) == static_cast<TWindowObject*>(this)) {
+        if (hold) ReleaseRedraw();
+        typing_ = wasTyping;
         TellWindowSelection();
+      }
       return;
     }
     default:

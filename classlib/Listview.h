@@ -313,6 +313,9 @@ class TCustomListView : public TWinControl {
   TListItem* ItemFocused() const;
   void SetItemFocused(TListItem* item);
   int SelCount() const;
+  // A virtual window with at least this many rows selected deselects them in
+  // one go before input that chooses one row.
+  static inline int DeselectFirstFrom = 64;
   // The next item from start (nullptr: from the start) in a direction with
   // all the states asked for.
   TListItem* GetNextItem(TListItem* start, TSearchDirection direction, TItemStates states) const;
@@ -408,6 +411,20 @@ class TCustomListView : public TWinControl {
   // Tells of every difference between the window's selection and what was
   // told: the window need not tell of each item it selects.
   void TellWindowSelection();
+  // The window's selected rows as runs [first, last] read with a few
+  // messages: those of runs when it holds just them, else row by row.
+  using TRuns = std::vector<std::pair<int, int>>;
+  TRuns WindowSelectionRuns(const TRuns& likely, int likelyRows);
+  // Input the window answers by choosing one row, the others deselected
+  // one by one with two notifications each: with many rows selected they
+  // are deselected first in one go.
+  void DeselectBeforeInput(TMessage& msg);
+  void DeselectAllAtOnce();
+  void FoundByTyping(int found);
+  bool ManySelected();
+  int pressedSelected_ = -1;  // a plain press on a selected row, chosen at its release
+  bool dragSincePress_ = false;
+  bool typing_ = false;       // a character is handled
   // A virtual window's large paint, in bands while other messages wait.
   void PaintBand(TMessage& msg);
   int paintBand_ = 0;  // pixels; 0: not yet known

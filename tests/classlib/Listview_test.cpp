@@ -394,6 +394,122 @@ TEST_F(TListFixture, OnSelectItemFollowsEveryChangeOfAVirtualWindow) {
   SaveScreenshot(form->Handle());
 }
 
+// With many rows selected a virtual window's input that chooses one row has
+// them deselected first in one go: each input leaves the selection, focus
+// and what was told as the window does on its own, whatever the rows were.
+TEST_F(TListFixture, InputWithManyRowsSelectedEndsAsTheWindowEndsIt) {
+  AddColumns({"Name"}, 200);
+  const char* first[] = {"ant", "bee", "cat", "dog", "eel"};
+  list->Items()->BeginUpdate();
+  for (int i = 0; i < 60; ++i) list->Items()->Add()->SetCaption(Format("%s %02d", first[i % 5], i));
+  list->Items()->EndUpdate();
+  list->SetMultiSelect(true);
+  list->SetVirtualWindow(true);
+  std::set<int> told;
+  list->OnSelectItem = [&](TObject*, TListItem* it, bool on) {
+    if (on)
+      told.insert(it->Index());
+    else
+      told.erase(it->Index());
+  };
+  ShowForm();
+  HWND h = list->Handle();
+  auto row = [&](int i) {
+    TRect r = list->Items()->Item(i)->DisplayRect(drLabel);
+    return POINT{r.left + 5, (r.top + r.bottom) / 2};
+  };
+  auto withKey = [&](WORD key, std::function<::testing::AssertionResult()> act) {
+    return [key, act, h] {
+      if (!FocusWindow(h)) return ::testing::AssertionFailure() << "no focus";
+      INPUT in{};
+      in.type = INPUT_KEYBOARD;
+      in.ki.wVk = key;
+      SendInput(1, &in, sizeof(in));
+      ::testing::AssertionResult r = act();
+      in.ki.dwFlags = KEYEVENTF_KEYUP;
+      SendInput(1, &in, sizeof(in));
+      WaitInputProcessed();
+      return r;
+    };
+  };
+  auto keys = [&](std::initializer_list<WORD> chord) {
+    return [chord, h] {
+      if (!FocusWindow(h)) return ::testing::AssertionFailure() << "no focus";
+      return KeyChord(chord);
+    };
+  };
+  // Letters typed within a moment of each other make one search: a person
+  // starting anew pauses first.
+  auto typeAnew = [&](const char* text) {
+    return [text, h] {
+      PumpFor(1000);
+      return TypeInto(h, text);
+    };
+  };
+  struct TCase {
+    const char* what;
+    int focus;  // every row selected, this one focused; -1: rows 10 to 30
+    std::function<::testing::AssertionResult()> act;
+  } cases[] = {
+      {"Up", 5, keys({VK_UP})},
+      {"Down on the last row", 59, keys({VK_DOWN})},
+      {"Home", 20, keys({VK_HOME})},
+      {"End on the last row", 59, keys({VK_END})},
+      {"PageDown", 2, keys({VK_NEXT})},
+      {"PageUp on the first row", 0, keys({VK_PRIOR})},
+      {"Ctrl+Down", 5, keys({VK_CONTROL, VK_DOWN})},
+      {"Shift+Home", 20, keys({VK_SHIFT, VK_HOME})},
+      {"a letter another row begins with", 3, typeAnew("c")},
+      {"a letter no row begins with", 3, typeAnew("z")},
+      {"the focused row's letter", 3, typeAnew("d")},
+      {"a click on a selected row", 3, [&] { return Click(h, row(6)); }},
+      {"a click on a row not selected", -1, [&] { return Click(h, row(4)); }},
+      {"a click below the rows", -1, [&] { return Click(h, POINT{150, 340}); }},
+      {"a right click on a selected row", 3, [&] { return RightClick(h, row(6)); }},
+      {"a right click on a row not selected", -1, [&] { return RightClick(h, row(2)); }},
+      {"a click with Ctrl", 3, withKey(VK_CONTROL, [&] { return Click(h, row(7)); })},
+      {"a click with Shift", -1, withKey(VK_SHIFT, [&] { return Click(h, row(2)); })},
+  };
+  struct TOutcome {
+    std::set<int> selected;
+    int focus;
+    bool operator==(const TOutcome&) const = default;
+  };
+  auto run = [&](const TCase& c) {
+    list->ClearSelection();
+    if (c.focus >= 0) {
+      list->SelectAll();
+      list->Items()->Item(c.focus)->SetFocused(true);
+      SendMessageA(h, LVM_SETSELECTIONMARK, 0, c.focus);
+    } else {
+      for (int i = 10; i <= 30; ++i) list->Items()->Item(i)->SetSelected(true);
+      list->Items()->Item(10)->SetFocused(true);
+      SendMessageA(h, LVM_SETSELECTIONMARK, 0, 10);
+    }
+    list->Items()->Item(0)->MakeVisible(false);
+    PumpFor(30);
+    EXPECT_TRUE(c.act());
+    // A right press opens no menu here; its release may wait a moment.
+    PumpFor(50);
+    TOutcome o{{}, list->ItemFocused() ? list->ItemFocused()->Index() : -1};
+    for (TListItem* it = list->Selected(); it; it = list->GetNextItem(it, sdAll, {isSelected})) o.selected.insert(it->Index());
+    EXPECT_EQ(told, o.selected);
+    return o;
+  };
+  const int saved = TCustomListView::DeselectFirstFrom;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TCustomListView::DeselectFirstFrom = 1 << 30;
+    TOutcome own = run(c);
+    TCustomListView::DeselectFirstFrom = 2;
+    TOutcome first = run(c);
+    EXPECT_EQ(first.selected, own.selected);
+    EXPECT_EQ(first.focus, own.focus);
+  }
+  TCustomListView::DeselectFirstFrom = saved;
+  SaveScreenshot(form->Handle());
+}
+
 // Items made on another thread join the list at its end in one go, on a
 // plain and on a virtual window: OnInsert once each, a sorted list sorted
 // once, the selection kept with its item; a maker of another list and an

@@ -753,3 +753,59 @@ TEST_F(MainPanes, TheViewMenuShowsTheRemoteListsInEachView) {
   }
   SaveScreenshot(form->Handle(), "listed again");
 }
+
+// Every row of a connection window's file list selected with Shift+End,
+// then one chosen by an arrow key, a click and a typed letter: the list
+// and the actions follow at once, a rename offered only for one file.
+TEST_F(MainPanes, EveryRemoteFileSelectedThenOneChosenByKeyClickOrLetter) {
+  TFtpScript script;
+  for (int i = 0; i < 300; ++i) script.Listing += UnixLine("file_" + IntToStr(1000 + i).substr(1) + ".txt", 100 + i);
+  script.Listing += UnixLine("zebra.txt", 5);
+  OpenMain();
+  TScopedMainForm main(form.get());
+  TFormMdi* child = Connected("Selections", script);
+  ASSERT_NE(child, nullptr);
+  TPTListView* files = child->RemoteFiles;
+  HWND h = files->Handle();
+  const int rows = files->Items()->Count();
+  ASSERT_EQ(rows, 301);
+  auto rowAt = [&](int i) {
+    TRect r = files->Items()->Item(i)->DisplayRect(drLabel);
+    return POINT{r.left + 3, (r.top + r.bottom) / 2};
+  };
+  auto actionsFor = [&](int selected) {
+    return WaitUntil([&] {
+      return files->SelCount() == selected && !child->SelectionChangePending() &&
+             form->ActionDownloadFile->Enabled() && form->ActionRenameRemoteFile->Enabled() == (selected == 1);
+    });
+  };
+  auto selectAll = [&] {
+    ASSERT_TRUE(FocusWindow(h));
+    ASSERT_TRUE(KeyChord({VK_HOME}));
+    ASSERT_TRUE(KeyChord({VK_SHIFT, VK_END}));
+    ASSERT_TRUE(actionsFor(rows));
+  };
+  // The list stands at its end after Shift+End: the click goes to a row
+  // shown there.
+  const int clicked = rows - 4;
+  const struct {
+    const char* way;
+    std::function<::testing::AssertionResult()> act;
+    String chosen;
+  } steps[] = {
+      {"Up", [&] { return KeyChord({VK_UP}); }, "file_299.txt"},
+      {"a click", [&] { return Click(h, rowAt(clicked)); }, files->Items()->Item(clicked)->Caption()},
+      {"a letter", [&] { return TypeText("f"); }, "file_000.txt"},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.way);
+    selectAll();
+    SaveScreenshot(form->Handle(), Format("every row, then %s", step.way));
+    ASSERT_TRUE(step.act());
+    ASSERT_TRUE(actionsFor(1));
+    EXPECT_EQ(SelectedRows(files), std::vector<String>{step.chosen});
+    EXPECT_EQ(files->ItemFocused() ? files->ItemFocused()->Caption() : String(), step.chosen);
+    ASSERT_TRUE(WaitUntil([&] { return !GetUpdateRect(h, nullptr, FALSE); }));
+    SaveScreenshot(form->Handle(), Format("one row chosen by %s", step.way));
+  }
+}
