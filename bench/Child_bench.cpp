@@ -281,13 +281,23 @@ bool MeasureSelection(TFormMain* form, TFormMdi* child, HWND main) {
     }
     return NoInputWaiting() && list->SelCount() == count && !child->SelectionChangePending();
   };
+  HWND parent = GetParent(list->Handle());
+  gCountedList = list->Handle();
+  gParentProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(parent, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CountingParentProc)));
+  TFinally restore([&] { SetWindowLongPtrA(parent, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(gParentProc)); });
   bool ok = true;
   int64_t amount = 0;
   auto step = [&](const char* name, const std::function<void()>& input, int count) {
+    gRequests = 0;
+    gRequestSeconds = 0;
     ok = ok && Measure(main, name, amount, [&] {
       input();
       return true;
     }, [&] { return told(count); }, [&] { return static_cast<int64_t>(list->SelCount()); }, 120000);
+    if (ok)
+      std::printf("  %s: %lld requests for rows, %.3f s in their answers\n", name, static_cast<long long>(gRequests),
+                  gRequestSeconds);
     if (!ok)
       std::printf("  %s: %d rows selected, %d wanted; input waiting %d, change pending %d, focus %d\n", name,
                   list->SelCount(), count, !NoInputWaiting(), child->SelectionChangePending(),

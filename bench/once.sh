@@ -88,6 +88,7 @@ child)
     expect "^RESULT $step [0-9.]+ [0-9.]+ 1 "
   done
   expect "^RESULT select-pagedown [0-9.]+ [0-9.]+ [0-9]+ "
+  expect "^RESULT select-pagedown-nohooks [0-9.]+ [0-9.]+ [0-9]+ "
   expect "^RESULT download [0-9.]+ [0-9.]+ 1048576 "
   expect "^RESULT batch [0-9.]+ [0-9.]+ 20 "
   diff -r "$dir/tree" "$local/batch"
