@@ -1239,6 +1239,8 @@ void TCustomListView::SelectAll() {
   if (!multiSelect_) return;
   for (TListItem* it : items_->items_) it->state_ |= LVIS_SELECTED;
   if (!HandleAllocated()) return;
+  // Drawn once after: Wine invalidates each row's place it sets.
+  TRedrawHold hold(this);
   LVITEMA it{};
   it.stateMask = LVIS_SELECTED;
   it.state = LVIS_SELECTED;
@@ -1248,6 +1250,8 @@ void TCustomListView::SelectAll() {
 void TCustomListView::ClearSelection() {
   for (TListItem* it : items_->items_) it->state_ &= ~LVIS_SELECTED;
   if (!HandleAllocated()) return;
+  if (SendMessageA(handle_, LVM_GETSELECTEDCOUNT, 0, 0) == 0) return;
+  TRedrawHold hold(this);
   LVITEMA it{};
   it.stateMask = LVIS_SELECTED;
   SendMessageA(handle_, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&it));
@@ -1401,8 +1405,7 @@ bool TCustomListView::ManySelected() {
 // One message, told once, the window's drawing held: under Wine each row
 // deselected would invalidate its place.
 void TCustomListView::DeselectAllAtOnce() {
-  HoldRedraw();
-  TFinally release([this] { ReleaseRedraw(); });
+  TRedrawHold hold(this);
   LVITEMA it{};
   it.stateMask = LVIS_SELECTED;
   Perform(LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&it));
@@ -1727,7 +1730,8 @@ void TCustomListView::Dispatch(TMessage& msg) {
       // Shift selects a range: under Wine each row of it set invalidates
       // its place, 100,000 rows a second; the window is drawn once after.
       bool moves = msg.Msg == WM_KEYDOWN ? msg.WParam >= VK_PRIOR && msg.WParam <= VK_DOWN : msg.Msg != WM_SYSKEYDOWN;
-      bool hold = virtualWindow_ && multiSelect_ && moves && (GetKeyState(VK_SHIFT) & 0x8000) && items_->Count() > 1;
+      bool hold = virtualWindow_ && multiSelect_ && moves && (GetKeyState(VK_SHIFT) & 0x8000) && items_->Count() > 1 &&
+                  IsWindowVisible(wnd);
       if (hold) HoldRedraw();
       DispatchListMessage(msg);
       if (IsWindow(wnd) && TObjectWindowClass::ObjectOf(wnd) == static_cast<TWindowObject*>(this)) {

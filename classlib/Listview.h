@@ -484,6 +484,20 @@ class TCustomListView : public TWinControl {
   void HoldRedraw();
   void ReleaseRedraw();
   int redrawHolds_ = 0;
+  // A hold for a scope, of a window shown: WM_SETREDRAW given back to a
+  // hidden window would show it.
+  struct TRedrawHold {
+    TCustomListView* lv;
+    bool held;
+    explicit TRedrawHold(TCustomListView* l) : lv(l), held(l->HandleAllocated() && IsWindowVisible(l->handle_)) {
+      if (held) lv->HoldRedraw();
+    }
+    ~TRedrawHold() {
+      if (held) lv->ReleaseRedraw();
+    }
+    TRedrawHold(const TRedrawHold&) = delete;
+    TRedrawHold& operator=(const TRedrawHold&) = delete;
+  };
   bool redrawHeld_ = false;
   // Answers for row 0 while set.
   TListItem* standIn_ = nullptr;
