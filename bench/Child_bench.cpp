@@ -4,22 +4,28 @@
 // cleared first), shows the lists in each view the View menu offers (and
 // again without the bars' hooks, as a trial), selects rows of the file list
 // by keys and clicks (every row, then one; a thousand by pages), downloads
-// a large file, and
-// (given BATCHDIR) makes a batch download of a folder tree.
+// a large file, (given BATCHDIR) makes a batch download of a folder tree,
+// and (given MANYDIR, a folder of many small files) downloads all its files
+// selected in the file list by Files > Download File(s), then the same
+// folder by a batch download.
 // Meanwhile a thread posts a message to the main window every 10 ms; the
 // worst delay between posting and handling tells whether the program kept
 // answering.
-//   child_bench.exe HOST PORT USER PASS LISTDIR BIGDIR BIGNAME LOCALDIR [ENTRIES [BATCHDIR]]
-// (LISTDIR, BIGDIR and BATCHDIR as the server names them; LOCALDIR a
-// Windows path; ENTRIES the rows LISTDIR holds, 100000 by default; the
-// batch download goes into LOCALDIR\batch). The bars, the layout
-// store and the frame's seams are started as the program's start does.
+//   child_bench.exe HOST PORT USER PASS LISTDIR BIGDIR BIGNAME LOCALDIR [ENTRIES [BATCHDIR [MANYDIR]]]
+// (LISTDIR, BIGDIR, BATCHDIR and MANYDIR as the server names them, BATCHDIR
+// "-" for no batch of a tree; LOCALDIR a Windows path; ENTRIES the rows
+// LISTDIR holds, 100000 by default; the batch download goes into
+// LOCALDIR\batch, MANYDIR's files into LOCALDIR\select and
+// LOCALDIR\selectbatch). The bars, the layout store and the frame's seams
+// are started as the program's start does.
 // Prints "RESULT step seconds worst-delay-ms items-or-bytes" for each of
 // list, relist, the views (view-icon, view-smallicon, view-list, view-report,
 // the same with -nohooks; the file list's rows), the selection steps
 // (select-all, select-all-up, select-all-click, select-all-letter,
-// select-home, select-pagedown; the rows selected), download and batch (files
-// written), or "FAILED text"; bench/childcompare.sh runs it beside curl.
+// select-home, select-pagedown, select-pagedown-nohooks; the rows
+// selected), download, batch, selectdownload and selectbatch (files
+// written; the last two end once the main window's local list shows every
+// file), or "FAILED text"; bench/childcompare.sh runs it beside curl.
 #include <windows.h>
 
 #include <algorithm>
@@ -74,6 +80,7 @@ int64_t FilesBelow(const String& folder) {
 WNDPROC gOldProc = nullptr;
 std::atomic<double> gWorst{0};
 std::atomic<int> gProbes{0};
+std::atomic<int> gLate{0};
 
 LRESULT CALLBACK ProbeProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_PROBE) {
@@ -82,6 +89,7 @@ LRESULT CALLBACK ProbeProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
     QueryPerformanceFrequency(&f);
     double delay = static_cast<double>(c.QuadPart - lp) * 1000.0 / static_cast<double>(f.QuadPart);
     if (delay > gWorst) gWorst = delay;
+    if (delay > 100) ++gLate;
     if (delay > 50) std::printf("slow probe %.1f ms at %.3f\n", delay, std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count());
     ++gProbes;
     return 0;
@@ -125,6 +133,7 @@ bool Measure(HWND main, const char* name, int64_t& amount, const std::function<b
   PumpUntil(nullptr, DeadlineAfter(200));
   gWorst = 0;
   gProbes = 0;
+  gLate = 0;
   double t0, t1;
   {
     TProber prober(main);
@@ -136,8 +145,8 @@ bool Measure(HWND main, const char* name, int64_t& amount, const std::function<b
     PumpUntil(nullptr, kPumpQueued);
   }
   amount = result();
-  std::printf("RESULT %s %.3f %.1f %lld (%d probes)\n", name, t1 - t0, gWorst.load(), static_cast<long long>(amount),
-              gProbes.load());
+  std::printf("RESULT %s %.3f %.1f %lld (%d probes, %d over 100 ms)\n", name, t1 - t0, gWorst.load(),
+              static_cast<long long>(amount), gProbes.load(), gLate.load());
   std::fflush(stdout);
   return true;
 }
@@ -344,7 +353,7 @@ bool MeasureSelection(TFormMain* form, TFormMdi* child, HWND main) {
 
 int main(int argc, char** argv) {
   if (argc < 9) {
-    std::fprintf(stderr, "usage: child_bench HOST PORT USER PASS LISTDIR BIGDIR BIGNAME LOCALDIR [ENTRIES]\n");
+    std::fprintf(stderr, "usage: child_bench HOST PORT USER PASS LISTDIR BIGDIR BIGNAME LOCALDIR [ENTRIES [BATCHDIR [MANYDIR]]]\n");
     return 2;
   }
   const int64_t entries = argc > 9 ? std::atoll(argv[9]) : 100000;
@@ -362,8 +371,10 @@ int main(int argc, char** argv) {
   {
     TMemIniFile ini(profiles);
     const char* batchDir = argc > 10 ? argv[10] : argv[6];
+    const char* manyDir = argc > 11 ? argv[11] : argv[6];
     for (auto [name, dir] : {std::pair<const char*, const char*>{"List", argv[6]}, std::pair<const char*, const char*>{"Big", argv[6]},
-                             std::pair<const char*, const char*>{"Batch", batchDir}}) {
+                             std::pair<const char*, const char*>{"Batch", batchDir},
+                             std::pair<const char*, const char*>{"Many", manyDir}}) {
       ini.WriteString(name, "HostName", argv[1]);
       ini.WriteString(name, "Port", argv[2]);
       ini.WriteString(name, "UserName", argv[3]);
@@ -455,7 +466,7 @@ int main(int argc, char** argv) {
   }
 
   // The batch download, in a window of its own, into a folder of its own.
-  if (rc == 0 && argc > 10) {
+  if (rc == 0 && argc > 10 && String(argv[10]) != "-") {
     String into = String(argv[8]) + "\\batch";
     ForceDirectories(into);
     form->SelectLocalFolder(into);
@@ -472,6 +483,55 @@ int main(int argc, char** argv) {
         std::printf("log: %s\n", child->LogLines->Get(i).c_str());
       std::printf("FAILED batch download\n");
       rc = 1;
+    }
+    form->CloseAllChildren();
+    ProcessQueuedMessages();
+  }
+  // Many small files: all selected in the file list and downloaded by
+  // Files > Download File(s) (its action, as the menu runs it), then the
+  // same folder by a batch download, each into a folder of its own. Each
+  // step ends once the main window's local list shows every file.
+  if (rc == 0 && argc > 11) {
+    form->OpenConnection("Many");
+    child = dynamic_cast<TFormMdi*>(FormMdi);
+    PumpUntil(idle, DeadlineAfter(60000));
+    const int64_t files = child->RemoteFiles->Items()->Count();
+    auto shown = [&] { return static_cast<int64_t>(form->LocList->Items()->Count()) == files; };
+    auto into = [&](const char* name) {
+      String folder = String(argv[8]) + "\\" + name;
+      ForceDirectories(folder);
+      form->SelectLocalFolder(folder);
+      PumpUntil([&] { return SameText(form->LocalFolder(), folder) && form->LocList->Items()->Count() == 0; },
+                DeadlineAfter(10000));
+      return folder;
+    };
+    String select = into("select");
+    child->RemoteFiles->SelectAll();
+    PumpUntil([&] { return form->ActionDownloadFile->Enabled(); }, DeadlineAfter(10000));
+    ok = files > 0 && Measure(main, "selectdownload", amount, [&] {
+      form->ActionDownloadFile->Execute();
+      return child->Busy();
+    }, [&] { return Idle(child) && shown(); }, [&] { return FilesBelow(select); });
+    if (!ok || amount != files) {
+      for (int i = std::max(0, child->LogLines->Count() - 15); i < child->LogLines->Count(); ++i)
+        std::printf("log: %s\n", child->LogLines->Get(i).c_str());
+      std::printf("FAILED selected download: %lld of %lld files\n", static_cast<long long>(amount),
+                  static_cast<long long>(files));
+      rc = 1;
+    }
+    if (rc == 0) {
+      String batch = into("selectbatch");
+      ok = Measure(main, "selectbatch", amount, [&] {
+        child->BatchDownload();
+        return child->Busy();
+      }, [&] { return Idle(child) && shown(); }, [&] { return FilesBelow(batch); });
+      if (!ok || amount != files) {
+        for (int i = std::max(0, child->LogLines->Count() - 15); i < child->LogLines->Count(); ++i)
+          std::printf("log: %s\n", child->LogLines->Get(i).c_str());
+        std::printf("FAILED batch download of the selected files' folder: %lld of %lld files\n",
+                    static_cast<long long>(amount), static_cast<long long>(files));
+        rc = 1;
+      }
     }
     form->CloseAllChildren();
     ProcessQueuedMessages();

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # One small run of an FTP bench program in the test run, against the test
 # run's vsftpd (its fixture): a folder of 1,000 entries, a file of 1 MiB,
-# 20 small files and a tree of 20 files in four folders, made in the
-# server's root under bench-once-NAME/ and removed at the end. Passes when
+# 20 small files (child_bench downloads them selected, and by a batch) and
+# a tree of 20 files in four folders, made in the server's root under
+# bench-once-NAME/ and removed at the end. Passes when
 # the program ends well and prints every figure it owes; the figures
 # themselves are not judged.
 #   bench/once.sh BUILD PORTBASE ftpcli|child
@@ -76,7 +77,8 @@ ftpcli)
   done
   ;;
 child)
-  run child_bench "${login[@]}" "/$remote/list" "/$remote/big" big.bin "$(win "$local")" 1000 "/$remote/tree"
+  run child_bench "${login[@]}" "/$remote/list" "/$remote/big" big.bin "$(win "$local")" 1000 "/$remote/tree" \
+    "/$remote/many"
   expect "^RESULT list [0-9.]+ [0-9.]+ 1000 "
   expect "^RESULT relist [0-9.]+ [0-9.]+ 1000 "
   for view in icon smallicon list report; do
@@ -92,6 +94,10 @@ child)
   expect "^RESULT download [0-9.]+ [0-9.]+ 1048576 "
   expect "^RESULT batch [0-9.]+ [0-9.]+ 20 "
   diff -r "$dir/tree" "$local/batch"
+  expect "^RESULT selectdownload [0-9.]+ [0-9.]+ 20 "
+  expect "^RESULT selectbatch [0-9.]+ [0-9.]+ 20 "
+  diff -r "$dir/many" "$local/select"
+  diff -r "$dir/many" "$local/selectbatch"
   ;;
 *)
   echo "usage: once.sh BUILD PORTBASE ftpcli|child" >&2

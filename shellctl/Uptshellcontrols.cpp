@@ -1114,6 +1114,7 @@ void TPTCustomShellList::SortOnThread() {
 std::shared_ptr<TPTShFolderRead> TPTCustomShellList::ReadFolder(LPCITEMIDLIST idList, int sortColumn,
                                                                 const std::shared_ptr<bool>& alive, bool indexed) {
   if (folderRead_) folderRead_->Stop();
+  ++folderReads_;
   std::shared_ptr<TPTShFolderRead> read =
       TPTShFolderRead::Start(idList, PTShTopFormWindow(this), EnumFlags(), sortColumn, kListItemRequest,
                              HandleAllocated() ? handle_ : nullptr, indexed);

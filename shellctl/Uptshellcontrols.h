@@ -245,6 +245,8 @@ class TPTCustomShellList : public TPTCustomListView, public TPTShListOwner, publ
   bool FileSystemColumns() const { return fileSystemColumns_; }
   TPTShTimer* RefreshTimer() const { return refreshTimer_.get(); }
   TChangeHandlerThread* ChangeThread() const { return changeThread_; }
+  // The reads of the folder shown begun so far (fills and refreshes).
+  unsigned FolderReads() const { return folderReads_; }
   // The registered drop target (nullptr when none).
   TPTForwardingDropTarget* DropTarget() const { return dropTarget_; }
 
@@ -421,6 +423,7 @@ class TPTCustomShellList : public TPTCustomListView, public TPTShListOwner, publ
   // theirs, and whether the list is still there for them.
   std::shared_ptr<TPTShFolderRead> folderRead_;
   int reading_ = 0;
+  unsigned folderReads_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   // The read the last FillList showed (null: it was overtaken), and the
   // number of fills begun.

@@ -30,6 +30,8 @@ namespace {
 // host's status bar. The timer that waits out the rest of the interval.
 constexpr uint64_t kDisplayInterval = 100;
 constexpr UINT_PTR kDisplayTimer = 0x4E44;
+// The timer that waits out the rest of LocalNoticeInterval.
+constexpr UINT_PTR kLocalNoticeTimer = 0x4E45;
 
 const char* const kTimedOutText =
     "The connection timed out while waiting for data from the server.\nPlease try again or contact your server "
@@ -434,6 +436,7 @@ void TFormMdi::EndBusy() {
   DirCombo->SetEnabled(true);
   // The end of an operation shows at once, whatever waited.
   FlushLog();
+  if (localNoticePending_) TellLocalFiles();
 }
 
 // ---------------------------------------------------------------- log and status
@@ -577,10 +580,13 @@ void TFormMdi::Ftp1SessionClosed(TObject*, WORD) {
 }
 
 void TFormMdi::Ftp1BgException(TObject*, Exception& e, bool& canClose) {
+  bool downloading = busy_ && WritesLocalFiles();
   // What ran is over: no later request end or press of Cancel reaches it.
   ClearOperation();
   ResetTransferPanel();
   EndBusy();
+  // A download's file stays as far as it came.
+  if (downloading) LocalFilesChanged();
   if (e.Message == "FTP component not connected") {
     if (AskYesNo("The connection was lost, would you like to reconnect?", "Reconnect?")) Connect();
   } else {
@@ -706,6 +712,8 @@ void TFormMdi::Dispatch(TMessage& msg) {
     case WM_TIMER:
       if (msg.WParam == kDisplayTimer)
         FlushLog();
+      else if (msg.WParam == kLocalNoticeTimer)
+        TellLocalFiles();
       else
         TForm::Dispatch(msg);
       return;
@@ -799,7 +807,7 @@ void TFormMdi::FormClose(TObject*, TCloseAction& action) {
   DetachClient();
   if (!ListingFile.empty() && FileExists(ListingFile)) DeleteFileStr(ListingFile);
   // The download's file stays as far as it came, closed by now.
-  if (downloading) LocalFilesChanged();
+  if (downloading || localNoticePending_) TellLocalFiles();
   action = caFree;
 }
 
@@ -1177,7 +1185,30 @@ void TFormMdi::ShowListing(bool whenFilled) {
 String TFormMdi::LocalFolder() { return host_ ? host_->LocalFolder() : String(); }
 
 void TFormMdi::LocalFilesChanged() {
-  if (host_) host_->LocalFilesChanged();
+  if (!host_) return;
+  // As the log's flush: a change that finds the interval over tells at
+  // once, the timer serves when none follows, the operation's end tells
+  // what waits (EndBusy).
+  uint64_t since = GetTickCount64() - lastLocalNotice_;
+  if (!busy_ || closing_ || !HandleAllocated() || since >= LocalNoticeInterval) {
+    TellLocalFiles();
+    return;
+  }
+  localNoticePending_ = true;
+  if (!localNoticeTimer_)
+    localNoticeTimer_ =
+        SetTimer(Handle(), kLocalNoticeTimer, static_cast<UINT>(LocalNoticeInterval - since), nullptr) != 0;
+  if (!localNoticeTimer_) TellLocalFiles();
+}
+
+void TFormMdi::TellLocalFiles() {
+  localNoticePending_ = false;
+  if (localNoticeTimer_) {
+    localNoticeTimer_ = false;
+    if (HandleAllocated()) KillTimer(Handle(), kLocalNoticeTimer);
+  }
+  lastLocalNotice_ = GetTickCount64();
+  if (TConnectionHost* host = host_) host->LocalFilesChanged();
 }
 
 void TFormMdi::LocalFoldersChanged() {

@@ -112,6 +112,11 @@ class TFormMdi : public TForm, public TConnectionWindow, private TConnectionPort
   bool KeepAliveOn = false;
   bool ConnectionLost = false;
   bool UploadAfterListing = false;
+  // While an operation runs, the host hears that the local files changed
+  // at most once in this many milliseconds (the first time at once), and
+  // at its end at once: a download of many files would have the local
+  // folder read again after each.
+  uint64_t LocalNoticeInterval = 1000;
 
   // ---- the main window's view of it
   TCustomForm* Window() override { return this; }
@@ -393,6 +398,8 @@ class TFormMdi : public TForm, public TConnectionWindow, private TConnectionPort
   void DetachClient();
   // A flush of the log and status texts, posted or timed.
   void ScheduleFlush();
+  // The host told that the local files changed, now.
+  void TellLocalFiles();
   // ---- raw commands
   // Starts a raw command of the request (see TRawCommand).
   void SendRaw(TFtpRequest request, const String& argument);
@@ -441,6 +448,11 @@ class TFormMdi : public TForm, public TConnectionWindow, private TConnectionPort
   bool flushPosted_ = false;
   bool flushTimer_ = false;
   uint64_t lastFlush_ = 0;
+  // The host is yet to hear that the local files changed; the timer that
+  // waits out the interval runs; the tick count when it last heard.
+  bool localNoticePending_ = false;
+  bool localNoticeTimer_ = false;
+  uint64_t lastLocalNotice_ = 0;
 
   std::unique_ptr<TListingJob> job_;
   std::unique_ptr<TListingTap> listingTap_;

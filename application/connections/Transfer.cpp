@@ -424,7 +424,6 @@ bool TTransferRun::FileIsIn(bool upload) {
     ResumeOffset = 0;
     ResumeFile.clear();
   }
-  port_->ResetTransferPanel();
   return true;
 }
 
@@ -481,12 +480,16 @@ void TTransferRun::DownloadRequestDone(TFtpRequest request, WORD error) {
       port_->LocalFilesChanged();
       if (!FileIsIn(false))
         break;
+      // The next file's start sets every text of the panel: cleared
+      // between files, five labels would change twice a file.
       bool more = PrepareNextDownload();
       port_->StopTransferTimer();
-      if (more)
+      if (more) {
         port_->SendRequest(ftpSizeAsync, remote_);
-      else
+      } else {
+        port_->ResetTransferPanel();
         port_->EndOperation();
+      }
       break;
     }
     default:

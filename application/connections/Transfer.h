@@ -113,7 +113,7 @@ class TTransferRun : public TConnectionOperation {
   // The SIZE of a download ended (error 0: answered): its RETR follows.
   void Sized(WORD error);
   // A file's STOR or RETR ended: a cancelled run ends (false), else a
-  // resume is done and the panel is cleared for the next file.
+  // resume is done.
   bool FileIsIn(bool upload);
 
   TConnectionPort* port_;

@@ -59,6 +59,9 @@ int64_t ShownKB(TFormMain* form, const String& name) {
   return -1;
 }
 
+// The main window's Files menu and its Download File(s).
+constexpr int kFilesMenu = 3, kDownloadItem = 2;
+
 // Clicks a speed button of the window (it has no window of its own).
 ::testing::AssertionResult ClickButton(TSpeedButton* b) {
   auto* parent = b->Parent();
@@ -821,21 +824,33 @@ TEST_F(ChildTest, CancelledDownloadKeepsTheConnection) {
   EXPECT_TRUE(host.Boxes.empty());
 }
 
-// However a download ends, the local list shows the file as far as it came.
+// However a download of many selected files given from the Files menu
+// ends, the local list shows every file that came, the last as far as it
+// came; meanwhile the local folder was read again a few times, not once a
+// file. The window tells the main window of new files once in its notice
+// interval (made long here: only the first file's notice goes before the
+// end) and at the end.
 TEST_F(ChildTest, TheLocalListShowsWhatADownloadLeftHoweverItEnds) {
   struct Row {
     const char* what;
     int cutAfter;  // the server ends the transfer after this many bytes (-1: never)
     std::function<void(TFormMdi*)> end;
     int paceMs = 20;  // between pieces of 8000 bytes
+    bool whole = false;
   } rows[] = {
+      {"completed", -1, nullptr, 20, true},
       {"the window closed", -1, [](TFormMdi* c) { c->Close(); }},
       {"the server cuts the transfer", 200000, nullptr},
       {"cancelled", -1, [](TFormMdi* c) { ASSERT_TRUE(ClickButton(c->CancelB)); }},
       // The first piece, then a stall the idle timer ends after 2 s.
       {"the connection timed out", -1, [](TFormMdi* c) { c->Ftp1->SetTimeout(2); }, 8000},
   };
+  // Empty files before the big one (in the list's order): none waits for
+  // the pace.
+  const int kSmall = 40;
+  auto smallName = [](int i) { return "a" + IntToStr(100 + i).substr(1) + ".bin"; };
   OpenMain();
+  TScopedMainForm main(form.get());
   const String path = local + "\\big.bin";
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -843,6 +858,11 @@ TEST_F(ChildTest, TheLocalListShowsWhatADownloadLeftHoweverItEnds) {
     TFtpScript script;
     script.Files["big.bin"] = RandomBytes(2000000, 5);
     script.Listing = UnixLine("big.bin", 2000000);
+    for (int i = 0; i < kSmall; ++i) {
+      DeleteFileStr(local + "\\" + smallName(i));
+      script.Files[smallName(i)] = "";
+      script.Listing += UnixLine(smallName(i), 0);
+    }
     script.PaceBytes = 8000;
     script.PaceMs = r.paceMs;
     script.RetrCutAfter = r.cutAfter;
@@ -851,10 +871,13 @@ TEST_F(ChildTest, TheLocalListShowsWhatADownloadLeftHoweverItEnds) {
     TFormMdi* child = Open("Scripted");
     ASSERT_NE(child, nullptr);
     ASSERT_TRUE(WaitIdle(child));
+    child->LocalNoticeInterval = 3600000;
     // The local file is made before its RETR goes: the list shows it empty.
-    server.Hold({TFtpHold::Reply, "RETR"});
+    server.Hold({TFtpHold::Reply, "RETR", kSmall + 1});
     SelectFiles(child);
-    child->DownloadSelected();
+    ASSERT_TRUE(WaitUntil([&] { return form->ActionDownloadFile->Enabled(); }));
+    const unsigned reads = form->LocList->FolderReads();
+    ASSERT_TRUE(MenuCommand(kFilesMenu, kDownloadItem));
     ASSERT_TRUE(WaitUntil([&] { return server.Waiting() && ShownKB(form.get(), "big.bin") == 0; }, 10000));
     server.Release();
     ASSERT_TRUE(WaitUntil([&] { return FileSizeOf(path) > 0; }, 10000));
@@ -864,11 +887,17 @@ TEST_F(ChildTest, TheLocalListShowsWhatADownloadLeftHoweverItEnds) {
     ASSERT_TRUE(WaitUntil(
         [&] {
           int64_t size = FileSizeOf(path);
-          return size > 0 && size < 2000000 && ShownKB(form.get(), "big.bin") == (size + 1023) / 1024;
+          return size > 0 && (r.whole ? size == 2000000 : size < 2000000) &&
+                 ShownKB(form.get(), "big.bin") == (size + 1023) / 1024;
         },
         10000))
         << FileSizeOf(path) << " bytes, the list shows " << ShownKB(form.get(), "big.bin") << " KB";
     SaveScreenshot(form->Handle(), r.what);
+    for (int i = 0; i < kSmall; ++i) EXPECT_EQ(ShownKB(form.get(), smallName(i)), 0) << smallName(i);
+    // The first file's notice, the list's own watch of the folder (after a
+    // pause in its changes), the end's notice; each may read once more
+    // when it came during a read.
+    EXPECT_LE(form->LocList->FolderReads() - reads, 6u);
     CloseChildren();
   }
 }
