@@ -508,10 +508,14 @@ int main(int argc, char** argv) {
     String select = into("select");
     child->RemoteFiles->SelectAll();
     PumpUntil([&] { return form->ActionDownloadFile->Enabled(); }, DeadlineAfter(10000));
+    double command = 0;
     ok = files > 0 && Measure(main, "selectdownload", amount, [&] {
+      auto t0 = std::chrono::steady_clock::now();
       form->ActionDownloadFile->Execute();
+      command = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
       return child->Busy();
     }, [&] { return Idle(child) && shown(); }, [&] { return FilesBelow(select); });
+    if (ok) std::printf("  selectdownload: the command %.3f s\n", command);
     if (!ok || amount != files) {
       for (int i = std::max(0, child->LogLines->Count() - 15); i < child->LogLines->Count(); ++i)
         std::printf("log: %s\n", child->LogLines->Get(i).c_str());

@@ -69,7 +69,7 @@ for ((r = 1; r <= rounds; r++)); do
     out=$("$top/scripts/wine-run" "$build" "$e" 127.0.0.1 "$port" "$FTP_USER" "$FTP_PASSWORD" \
       /bench/many /bench/big big.bin "$local_win" "$files" - /bench/many 2>"$work/child_bench.err" | tr -d '\r') ||
       rc=$?
-    echo "$out" | grep -E '^(RESULT select|FAILED|log:)' || true
+    echo "$out" | grep -E '^(RESULT select|  select|FAILED|log:)' || true
     if [ "$rc" != 0 ] || echo "$out" | grep -q '^FAILED'; then
       echo "$e failed ($rc); its errors:" >&2
       grep -v fixme "$work/child_bench.err" | tail -20 >&2

@@ -673,11 +673,11 @@ void TCustomListView::SaveWindowState() {
   for (TListItem* it : items_->items_) it->state_ &= ~(LVIS_SELECTED | LVIS_FOCUSED);
   int n = items_->Count();
   for (int i = -1, guard = 0; guard < n; ++guard) {
-    i = static_cast<int>(SendMessageA(handle_, LVM_GETNEXTITEM, i, LVNI_SELECTED));
+    i = NextIndex(i, LVNI_SELECTED);
     if (i < 0 || i >= n) break;
     items_->items_[static_cast<size_t>(i)]->state_ |= LVIS_SELECTED;
   }
-  int f = static_cast<int>(SendMessageA(handle_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+  int f = NextIndex(-1, LVNI_FOCUSED);
   if (f >= 0 && f < n) items_->items_[static_cast<size_t>(f)]->state_ |= LVIS_FOCUSED;
 }
 
@@ -958,6 +958,13 @@ TListItem* TCustomListView::WidestLabel() {
   return widest;
 }
 
+int TCustomListView::NextIndex(int from, UINT flags) const {
+  WPARAM start = static_cast<WPARAM>(from);
+  // Only the list view's own procedure answers (every window made has it).
+  if (DefWndProc() == DefWindowProcA) return static_cast<int>(SendMessageA(handle_, LVM_GETNEXTITEM, start, flags));
+  return static_cast<int>(CallWindowProcA(DefWndProc(), handle_, LVM_GETNEXTITEM, start, flags));
+}
+
 void TCustomListView::SyncWindowCount() const {
   if (countPending_) const_cast<TCustomListView*>(this)->SetWindowCount();
 }
@@ -966,9 +973,9 @@ std::vector<TCustomListView::TWindowState> TCustomListView::WindowStates() const
   std::vector<TWindowState> states;
   if (!HandleAllocated()) return states;
   SyncWindowCount();
-  int focused = static_cast<int>(SendMessageA(handle_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+  int focused = NextIndex(-1, LVNI_FOCUSED);
   bool focusSeen = false;
-  for (int i = -1; (i = static_cast<int>(SendMessageA(handle_, LVM_GETNEXTITEM, i, LVNI_SELECTED))) >= 0;) {
+  for (int i = -1; (i = NextIndex(i, LVNI_SELECTED)) >= 0;) {
     TListItem* it = ItemOfIndex(i);
     if (!it) break;
     UINT state = LVIS_SELECTED;
@@ -1225,7 +1232,7 @@ TListItem* TCustomListView::GetNextItem(TListItem* start, TSearchDirection direc
     if (mask & LVIS_DROPHILITED) flags |= LVNI_DROPHILITED;
     if (mask & LVIS_FOCUSED) flags |= LVNI_FOCUSED;
     if (mask & LVIS_SELECTED) flags |= LVNI_SELECTED;
-    return ItemOfIndex(static_cast<int>(SendMessageA(handle_, LVM_GETNEXTITEM, static_cast<WPARAM>(from), flags)));
+    return ItemOfIndex(NextIndex(from, flags));
   }
   if (direction != sdAll && direction != sdBelow) return nullptr;
   for (int i = from + 1; i < items_->Count(); ++i) {

@@ -433,6 +433,11 @@ class TCustomListView : public TWinControl {
   void ApplyColors();
   DWORD ExtendedStyle() const;
   void SaveWindowState();
+  // LVM_GETNEXTITEM after the row at index from (-1: from the first), asked
+  // of the window's own procedure: a walk over the selection asks once a
+  // row, and a message sent passes the thread's hooks (the bars'), under
+  // Wine a round trip to the server each (0.01 to 0.3 ms).
+  int NextIndex(int from, UINT flags) const;
 
   TListColumns* columns_;
   TListItems* items_;
