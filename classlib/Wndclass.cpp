@@ -1,6 +1,7 @@
 #include "Wndclass.h"
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <vector>
@@ -397,6 +398,17 @@ bool DispatchOneMessage(bool& quit, const TPumpFilter& which) {
   } catch (...) {
     HandleExceptionLater(nullptr);
     return true;
+  }
+  // A key for a system dialog (a message box) pumped here, in a wait begun
+  // while the dialog's own loop runs, goes through its dialog manager as
+  // that loop would take it: Enter, Escape and Tab reach no control
+  // otherwise, and the box would not close.
+  if (msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST && msg.hwnd) {
+    HWND root = GetAncestor(msg.hwnd, GA_ROOT);
+    char cls[16] = {};
+    if (root && GetClassNameA(root, cls, sizeof(cls)) && std::strcmp(cls, "#32770") == 0 &&
+        IsDialogMessageA(root, &msg))
+      return true;
   }
   TranslateMessage(&msg);
   const MSG* outer = gPumped;

@@ -2,6 +2,9 @@
 // release inside handlers, exceptions from handlers, actions and hints.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <thread>
+
 #include "classlib/Extctrls.h"
 #include "classlib/Forms.h"
 #include "classlib/Stdctrls.h"
@@ -552,4 +555,52 @@ TEST(Focus, AFreedControlLeavesTheTabOrder) {
   ASSERT_TRUE(KeyChord({VK_TAB}));
   EXPECT_EQ(GetFocus(), edits[2]->Handle());
   SaveScreenshot(form->Handle());
+}
+
+// A wait that pumps (a folder read, a listing) may begin while a message
+// box's own loop runs: Enter pressed on the box meanwhile closes it, as the
+// box's loop would take it.
+TEST(MessagePump, EnterOnAMessageBoxReachesItInAWaitWithinTheBox) {
+  const char* caption = "Nested wait";
+  HWND box = nullptr;
+  TPumpResult waited = prTimeout;
+  struct TWaiter : TObject {
+    HWND wnd = nullptr;
+    std::function<void()> onPost;
+    void WndProc(TMessage& m) {
+      if (m.Msg == WM_USER + 11) {
+        onPost();
+        return;
+      }
+      m.Result = DefWindowProcA(wnd, m.Msg, m.WParam, m.LParam);
+    }
+  } waiter;
+  waiter.wnd = AllocateHWnd({&waiter, &TWaiter::WndProc});
+  waiter.onPost = [&] {
+    // Within the box's loop: the box stands, and this wait pumps.
+    box = FindWindowA("#32770", caption);
+    if (!box) return;
+    std::thread enter([box] {
+      for (int i = 0; i < 100 && GetForegroundWindow() != box; ++i) {
+        SetForegroundWindow(box);
+        Sleep(20);
+      }
+      INPUT in[2] = {};
+      in[0].type = in[1].type = INPUT_KEYBOARD;
+      in[0].ki.wVk = in[1].ki.wVk = VK_RETURN;
+      in[1].ki.dwFlags = KEYEVENTF_KEYUP;
+      SendInput(2, in, sizeof(INPUT));
+    });
+    waited = PumpUntil([&] { return !IsWindowVisible(box); }, DeadlineAfter(5000));
+    enter.join();
+    SaveScreenshot(GetDesktopWindow(), "after Enter");
+    // What the wait left open is closed for the test's sake.
+    if (IsWindowVisible(box)) PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
+  };
+  PostMessageA(waiter.wnd, WM_USER + 11, 0, 0);
+  int answer = MessageBoxA(nullptr, "A folder is read meanwhile.", caption, MB_OK);
+  DeallocateHWnd(waiter.wnd);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(waited, prDone);
+  EXPECT_EQ(answer, IDOK);
 }
