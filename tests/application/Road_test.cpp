@@ -381,8 +381,18 @@ TEST(Road, HelpToolsProfilesAndServerToServer) {
   String copied = "road-stos-" + pid + ".txt";
   String copiedData = "copied from server to server along the road\r\n";
   String vsftpdUpload = PeerFolder("vsftpd") + "root\\upload\\";
-  String pureUpload = PeerFolder("pureftpd") + "root\\upload\\";
   WriteFileBytes(vsftpdUpload + copied, copiedData);
+  // pure-ftpd receives into a folder of the test's own that holds one file:
+  // its listing has that row whatever other tests left in upload/.
+  String pureDir = "/upload/road-stos-" + pid;
+  String pureDisk = PeerFolder("pureftpd") + "root\\upload\\road-stos-" + pid;
+  String pureUpload = pureDisk + "\\";
+  ASSERT_TRUE(ForceDirectories(pureDisk));
+  WriteFileBytes(pureUpload + "there.txt", "there\r\n");
+  THostRun chown =
+      RunHostCommand("chown -R " + String(kFtpUser) + ":" + kFtpUser + " " + ShellQuote(HostPath(pureDisk)));
+  ASSERT_EQ(chown.Status, 0) << chown.Out;
+  TFinally removePure([&] { RunHostCommand("rm -rf " + ShellQuote(HostPath(pureDisk))); });
 
   String folder = MakeTempFolder("road-tools");
   String exe = folder + "\\nbra3.exe";
@@ -564,7 +574,10 @@ TEST(Road, HelpToolsProfilesAndServerToServer) {
   const struct {
     HWND Profile, Dir, Connect, Files;
     const char* Name;
-  } sides[] = {{combos[0], combos[1], connects[0], lists[1], "Pure"}, {combos[2], combos[3], connects[1], lists[3], "Road"}};
+    String Path;
+    int Rows;  // the rows the folder's listing shows (0: any)
+  } sides[] = {{combos[0], combos[1], connects[0], lists[1], "Pure", pureDir, 1},
+               {combos[2], combos[3], connects[1], lists[3], "Road", "/upload", 0}};
   for (const auto& s : sides) {
     SCOPED_TRACE(s.Name);
     ASSERT_TRUE(ChooseByKeys(s.Profile, s.Name));
@@ -574,10 +587,15 @@ TEST(Road, HelpToolsProfilesAndServerToServer) {
     ASSERT_TRUE(Click(s.Dir));
     ASSERT_TRUE(KeyChord({VK_END}));
     for (int i = 0; i < 5; ++i) ASSERT_TRUE(KeyChord({VK_BACK}));
-    ASSERT_TRUE(TypeText("/upload"));
+    ASSERT_TRUE(TypeText(s.Path));
     ASSERT_TRUE(KeyChord({VK_RETURN}));
-    ASSERT_TRUE(WaitUntil([&] { return ItemCount(s.Files) >= 1 && ControlText(s.Dir) == "/upload"; }, kStepMs))
-        << ControlText(s.Dir);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          int rows = ItemCount(s.Files);
+          return (s.Rows ? rows == s.Rows : rows >= 1) && ControlText(s.Dir) == s.Path;
+        },
+        kStepMs))
+        << ControlText(s.Dir) << ", " << ItemCount(s.Files) << " rows";
   }
   PumpFor(500);
   // The file's row in the sending list (a click in the list, then the
@@ -593,7 +611,7 @@ TEST(Road, HelpToolsProfilesAndServerToServer) {
   ASSERT_TRUE(KeyChord({VK_RETURN}));
   ASSERT_TRUE(Gone(status));
   EXPECT_EQ(ReadFileBytes(pureUpload + copied), copiedData);
-  ASSERT_TRUE(WaitUntil([&] { return ItemCount(sides[0].Files) >= 1; }, kStepMs));
+  ASSERT_TRUE(WaitUntil([&] { return ItemCount(sides[0].Files) == 2; }, kStepMs));
   PumpFor(500);
   SaveScreenshot(stos, "copied");
   ASSERT_TRUE(Click(FindChildByText(stos, "Close")));
@@ -606,7 +624,6 @@ TEST(Road, HelpToolsProfilesAndServerToServer) {
   EXPECT_NE(profiles.find("HostName=127.0.0.1"), String::npos);
   EXPECT_NE(profiles.find("UserName=" + String(kFtpUser)), String::npos);
   DeleteFileStr(vsftpdUpload + copied);
-  DeleteFileStr(pureUpload + copied);
 }
 
 namespace {
