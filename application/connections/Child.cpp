@@ -710,12 +710,14 @@ void TFormMdi::Dispatch(TMessage& msg) {
       FlushLog();
       return;
     case WM_TIMER:
-      if (msg.WParam == kDisplayTimer)
+      if (msg.WParam == kDisplayTimer) {
         FlushLog();
-      else if (msg.WParam == kLocalNoticeTimer)
-        TellLocalFiles();
-      else
+      } else if (msg.WParam == kLocalNoticeTimer) {
+        // One that came after the notice went (at the operation's end) is old.
+        if (localNoticePending_) TellLocalFiles();
+      } else {
         TForm::Dispatch(msg);
+      }
       return;
     case WM_SHOW_LISTING:
       if (!closing_) ShowListingWindow();
