@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -39,10 +40,10 @@
 #include "application/connections/Child.h"
 #include "application/frame/Main.h"
 #include "application/frame/Regdataunit.h"
+#include "bench/Probe.h"
 
 namespace {
 
-constexpr UINT WM_PROBE = WM_APP + 7;
 
 double Now() {
   LARGE_INTEGER c, f;
@@ -76,50 +77,6 @@ int64_t FilesBelow(const String& folder) {
   return n;
 }
 
-// The probe: posting times go in lParam (QueryPerformanceCounter ticks).
-WNDPROC gOldProc = nullptr;
-std::atomic<double> gWorst{0};
-std::atomic<int> gProbes{0};
-std::atomic<int> gLate{0};
-
-LRESULT CALLBACK ProbeProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == WM_PROBE) {
-    LARGE_INTEGER c, f;
-    QueryPerformanceCounter(&c);
-    QueryPerformanceFrequency(&f);
-    double delay = static_cast<double>(c.QuadPart - lp) * 1000.0 / static_cast<double>(f.QuadPart);
-    if (delay > gWorst) gWorst = delay;
-    if (delay > 100) ++gLate;
-    if (delay > 50) std::printf("slow probe %.1f ms at %.3f\n", delay, std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count());
-    ++gProbes;
-    return 0;
-  }
-  return CallWindowProcA(gOldProc, wnd, msg, wp, lp);
-}
-
-class TProber {
- public:
-  explicit TProber(HWND wnd) : wnd_(wnd) {
-    thread_ = std::thread([this] {
-      while (!stop_) {
-        LARGE_INTEGER c;
-        QueryPerformanceCounter(&c);
-        PostMessageA(wnd_, WM_PROBE, 0, static_cast<LPARAM>(c.QuadPart));
-        Sleep(10);
-      }
-    });
-  }
-  ~TProber() {
-    stop_ = true;
-    thread_.join();
-  }
-
- private:
-  HWND wnd_;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
-
 bool Idle(TFormMdi* child) {
   return !child->Busy() && !child->ListingPending() && child->Ftp1->ClientState() == ftpReady;
 }
@@ -131,12 +88,10 @@ bool Measure(HWND main, const char* name, int64_t& amount, const std::function<b
              const std::function<bool()>& done, const std::function<int64_t()>& result, DWORD limitMs = 600000) {
   RedrawWindow(main, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
   PumpUntil(nullptr, DeadlineAfter(200));
-  gWorst = 0;
-  gProbes = 0;
-  gLate = 0;
+  probe::Reset();
   double t0, t1;
   {
-    TProber prober(main);
+    probe::TProber prober(main);
     t0 = Now();
     if (!start()) return false;
     if (PumpUntil(done, DeadlineAfter(limitMs)) != prDone) return false;
@@ -145,8 +100,8 @@ bool Measure(HWND main, const char* name, int64_t& amount, const std::function<b
     PumpUntil(nullptr, kPumpQueued);
   }
   amount = result();
-  std::printf("RESULT %s %.3f %.1f %lld (%d probes, %d over 100 ms)\n", name, t1 - t0, gWorst.load(),
-              static_cast<long long>(amount), gProbes.load(), gLate.load());
+  std::printf("RESULT %s %.3f %.1f %lld (%d probes, %d over 100 ms)\n", name, t1 - t0, probe::figures.worst.load(),
+              static_cast<long long>(amount), probe::figures.probes.load(), probe::figures.over100.load());
   std::fflush(stdout);
   return true;
 }
@@ -323,7 +278,11 @@ bool MeasureSelection(TFormMain* form, TFormMdi* child, HWND main) {
   selectAll("select-all-again");
   step("select-all-click", [&] { ClickRow(list, 2); }, 1);
   selectAll("select-all-again");
-  step("select-all-letter", [] { Press('E'); }, 1);
+  // The first letter of the top row's name, typed with the last row focused:
+  // the search goes round to a row that begins with it.
+  const String& top = list->Items()->Item(0)->Caption();
+  const WORD letter = top.empty() ? 'E' : static_cast<WORD>(std::toupper(static_cast<unsigned char>(top[0])));
+  step("select-all-letter", [letter] { Press(letter); }, 1);
   // Shift+PageDown from the top row, the keys given at once as a person
   // holding them would, a page of rows more each: rows enough for a
   // thousand.
@@ -390,7 +349,8 @@ int main(int argc, char** argv) {
   form->SelectLocalFolder(argv[8]);
   ProcessQueuedMessages();
   HWND main = form->Handle();
-  gOldProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(main, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ProbeProc)));
+  probe::printSlow = true;
+  probe::Install(main);
 
   int rc = 0;
   int64_t amount = 0;
@@ -540,7 +500,7 @@ int main(int argc, char** argv) {
     form->CloseAllChildren();
     ProcessQueuedMessages();
   }
-  SetWindowLongPtrA(main, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(gOldProc));
+  probe::Remove(main);
   form->Free();
   DeleteFileA(profiles.c_str());
   TRegistry r;

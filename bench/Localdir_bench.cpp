@@ -27,10 +27,10 @@
 #include "application/Startup.h"
 #include "application/frame/Main.h"
 #include "application/frame/Regdataunit.h"
+#include "bench/Probe.h"
 
 namespace {
 
-constexpr UINT WM_PROBE = WM_APP + 7;
 
 double Seconds() {
   LARGE_INTEGER c, f;
@@ -54,60 +54,16 @@ class TPrintedDialogs : public TSystemDialogs {
   }
 };
 
-WNDPROC gOldProc = nullptr;
-std::atomic<double> gWorst{0};
-std::atomic<int> gProbes{0};
-std::atomic<int> gSlow{0};
-
-LRESULT CALLBACK ProbeProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == WM_PROBE) {
-    LARGE_INTEGER c, f;
-    QueryPerformanceCounter(&c);
-    QueryPerformanceFrequency(&f);
-    double delay = static_cast<double>(c.QuadPart - lp) * 1000.0 / static_cast<double>(f.QuadPart);
-    if (delay > gWorst) gWorst = delay;
-    if (delay > 50) ++gSlow;
-    ++gProbes;
-    return 0;
-  }
-  return CallWindowProcA(gOldProc, wnd, msg, wp, lp);
-}
-
-class TProber {
- public:
-  explicit TProber(HWND wnd) : wnd_(wnd) {
-    thread_ = std::thread([this] {
-      while (!stop_) {
-        LARGE_INTEGER c;
-        QueryPerformanceCounter(&c);
-        PostMessageA(wnd_, WM_PROBE, 0, static_cast<LPARAM>(c.QuadPart));
-        Sleep(10);
-      }
-    });
-  }
-  ~TProber() {
-    stop_ = true;
-    thread_.join();
-  }
-
- private:
-  HWND wnd_;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
-
 // Runs a step while probing, until done and the list painted; false when
 // it did not end in time.
 bool Measure(HWND main, HWND list, const char* name, const std::function<void()>& start,
              const std::function<bool()>& done, int rows) {
   RedrawWindow(main, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
   PumpUntil(nullptr, DeadlineAfter(300));
-  gWorst = 0;
-  gProbes = 0;
-  gSlow = 0;
+  probe::Reset();
   double t0, t1;
   {
-    TProber prober(main);
+    probe::TProber prober(main);
     t0 = Seconds();
     start();
     if (PumpUntil(done, DeadlineAfter(300000)) != prDone) return false;
@@ -115,8 +71,8 @@ bool Measure(HWND main, HWND list, const char* name, const std::function<void()>
     t1 = Seconds();
     PumpUntil(nullptr, kPumpQueued);
   }
-  std::printf("RESULT %s %.3f %.1f %d %.1f (%d probes, %d above 50 ms)\n", name, t1 - t0, gWorst.load(), rows,
-              WorkingSetMB(), gProbes.load(), gSlow.load());
+  std::printf("RESULT %s %.3f %.1f %d %.1f (%d probes, %d above 50 ms)\n", name, t1 - t0, probe::figures.worst.load(), rows,
+              WorkingSetMB(), probe::figures.probes.load(), probe::figures.over50.load());
   std::fflush(stdout);
   return true;
 }
@@ -194,7 +150,7 @@ int main(int argc, char** argv) {
       rc = 1;
     } else {
       HWND main = form->Handle();
-      gOldProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(main, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ProbeProc)));
+      probe::Install(main);
       PumpUntil(nullptr, DeadlineAfter(500));
       double before = WorkingSetMB();
       std::printf("RESULT before %.1f\n", before);
@@ -222,7 +178,7 @@ int main(int argc, char** argv) {
         std::printf("FAILED the list shows %d rows\n", list->Items()->Count());
         rc = 1;
       }
-      SetWindowLongPtrA(main, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(gOldProc));
+      probe::Remove(main);
     }
     form->Free();
   }

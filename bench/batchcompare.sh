@@ -22,17 +22,8 @@ port=$((base + 20))
 [ -x "$build/bench/child_bench.exe" ] || { echo "build first: bash scripts/build.sh" >&2; exit 1; }
 command -v lftp >/dev/null || apt-get install -y lftp >/dev/null
 root=$work/peers/vsftpd/root
-started_display=
-xvfb_pid=$build/wine/xvfb.pid
-if ! { [ -f "$xvfb_pid" ] && kill -0 "$(cat "$xvfb_pid")" 2>/dev/null; }; then started_display=1; fi
-finish() {
-  "$peers/vsftpd.sh" stop "$work" "$base" || true
-  rm -rf "$work/local" "$root/bench"
-  if [ -n "$started_display" ]; then "$peers/display.sh" stop "$build" || true; fi
-}
-trap finish EXIT
-"$peers/display.sh" start "$build" >/dev/null
-"$peers/vsftpd.sh" start "$work" "$base"
+. "$top/bench/peers.sh"
+bench_peers_start
 
 echo "preparing files in $root/bench ..."
 rm -rf "$root/bench" "$work/local"

@@ -21,9 +21,8 @@ if ! command -v lftp >/dev/null; then
 fi
 
 root=$work/peers/vsftpd/root
-"$peers/display.sh" start "$build" >/dev/null
-"$peers/vsftpd.sh" start "$work" "$base"
-trap '"$peers/vsftpd.sh" stop "$work" "$base"; rm -rf "$work/local" "$root/bench"' EXIT
+. "$top/bench/peers.sh"
+bench_peers_start
 
 echo "preparing files in $root/bench ..."
 mkdir -p "$root/bench/many" "$root/bench/list100k" "$work/local"

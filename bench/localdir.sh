@@ -13,17 +13,13 @@ temp=$build/wine/prefix/drive_c/users/$(id -un)/Temp
 [ -d "$temp" ] || { echo "no temp folder in the prefix: $temp" >&2; exit 1; }
 name=localdir-bench-$$
 root=$temp/$name
-# The display and the prefix's wineserver this run starts, it stops (when
-# they were up before, a test run's, it leaves them).
-started_display=
-xvfb_pid=$build/wine/xvfb.pid
-if ! { [ -f "$xvfb_pid" ] && kill -0 "$(cat "$xvfb_pid")" 2>/dev/null; }; then started_display=1; fi
+. "$top/bench/peers.sh"
 cleanup() {
   rm -rf "$root"
-  if [ -n "$started_display" ]; then "$top/tests/peers/display.sh" stop "$build" >/dev/null || true; fi
+  bench_display_stop
 }
 trap cleanup EXIT
-"$top/tests/peers/display.sh" start "$build" >/dev/null
+bench_display_start
 mkdir -p "$root/big"
 # Made in a shuffled order: Wine lists a folder in the order its file
 # system keeps, seldom the names' order.

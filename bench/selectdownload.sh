@@ -31,17 +31,8 @@ peers=$top/tests/peers
 port=$((base + 20))
 root=$work/peers/vsftpd/root
 
-started_display=
-xvfb_pid=$build/wine/xvfb.pid
-if ! { [ -f "$xvfb_pid" ] && kill -0 "$(cat "$xvfb_pid")" 2>/dev/null; }; then started_display=1; fi
-finish() {
-  "$peers/vsftpd.sh" stop "$work" "$base" || true
-  rm -rf "$work/local" "$root/bench"
-  if [ -n "$started_display" ]; then "$peers/display.sh" stop "$build" || true; fi
-}
-trap finish EXIT
-"$peers/display.sh" start "$build" >/dev/null
-"$peers/vsftpd.sh" start "$work" "$base"
+. "$top/bench/peers.sh"
+bench_peers_start
 
 echo "preparing files in $root/bench ..."
 rm -rf "$root/bench"
@@ -78,7 +69,7 @@ for ((r = 1; r <= rounds; r++)); do
     for copy in select selectbatch; do
       diff -r -q "$root/bench/many" "$work/local/$copy" >/dev/null || { echo "the copy in $copy differs" >&2; exit 1; }
     done
-    all+=$(echo "$out" | sed -n "s|^RESULT \(select[^ ]*\) |$e \1 |p")$'\n'
+    all+=$(echo "$out" | sed -n -E "s#^RESULT (selectdownload|selectbatch) #$e \1 #p")$'\n'
   done
 done
 
