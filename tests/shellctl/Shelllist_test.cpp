@@ -36,7 +36,13 @@ struct ShellListTest : ::testing::Test {
     list->Folder()->SetPathName(path);
     ASSERT_TRUE(SameText(ShellGetPathFromIdList(list->FolderIdList()), path));
   }
-  void TearDown() override { form.reset(); }
+  // The form gone, shot first with its pending painting shown (the shot
+  // taken as a window goes shows only what the screen had).
+  void Drop() {
+    if (form && form->HandleAllocated() && IsWindowVisible(form->Handle())) SaveScreenshot(form->Handle());
+    form.reset();
+  }
+  void TearDown() override { Drop(); }
   TOwned<TShellForm> form;
   TPTShellList* list = nullptr;
 };
@@ -309,13 +315,13 @@ TEST_F(ShellListTest, DefaultColumnsAndDirectoryCols) {
     int c = IndexOfCaption(list, "c.bin");
     EXPECT_EQ(ItemText(list, c, 1), "3KB");
     EXPECT_EQ(list->Items()->Item(c)->SubItems()->Count(), 3);
-    form.reset();
+    Drop();
   }
   // The same value again: the widths the user left are kept.
   TScopedDirectoryCols cols(le({150, 70, 90, 110}));
   ShowFolder(dir);
   SendMessageA(list->Handle(), LVM_SETCOLUMNWIDTH, 2, MAKELPARAM(170, 0));
-  form.reset();
+  Drop();
   ShowFolder(dir);
   EXPECT_EQ(list->Columns()->Items(2)->Width(), 170);
 }
@@ -532,7 +538,7 @@ TEST_F(ShellListTest, EnumerationEndsAndFailures) {
   EXPECT_EQ(hook.Messages[0], Trim(SysErrorMessage(static_cast<DWORD>(E_ACCESSDENIED))));
   EXPECT_TRUE(dialogs.Dialogs.Boxes.empty());
   // The list may hold the folders: it goes before them.
-  form.reset();
+  Drop();
 }
 
 // ---------------------------------------------------------------- reading on a thread
@@ -600,7 +606,7 @@ TEST_F(ShellListTest, TheFolderIsReadWhileTheWindowAnswers) {
     form->Show();
     SaveScreenshot(form->Handle(), c.what);
     // The list holds the gated folder: it goes before it.
-    form.reset();
+    Drop();
   }
 }
 
@@ -676,7 +682,7 @@ TEST_F(ShellListTest, AFolderRowsIconComesFromAThread) {
   EXPECT_TRUE(WaitUntil([&] { return RowIcon(list, sub) == text; }));
   SaveScreenshot(form->Handle());
   // The list holds the folder: it goes before it.
-  form.reset();
+  Drop();
 }
 
 // A few new items go into a long list in order each at its place, in
@@ -836,7 +842,7 @@ TEST_F(ShellListTest, TheDropTargetFollowsTheOptionAndTheWindow) {
   EXPECT_EQ(held->DragOver(MK_LBUTTON, POINTL{10, 10}, &effect), S_OK);
   EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_SCROLL));
   // Held past the list's end: nothing reaches the freed list.
-  form.reset();
+  Drop();
   effect = DROPEFFECT_COPY;
   EXPECT_EQ(held->DragOver(MK_LBUTTON, POINTL{10, 10}, &effect), E_UNEXPECTED);
   EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_NONE));
@@ -859,5 +865,5 @@ TEST_F(ShellListTest, WithoutOleDragTheClassLibrarysDragStarts) {
   ASSERT_TRUE(Drag(list->Handle(), from, POINT{from.x + 60, from.y + 120}));
   PumpFor(100);
   EXPECT_EQ(starts, 1);
-  form.reset();
+  Drop();
 }
