@@ -4,16 +4,14 @@
 #include <dbt.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <map>
-#include <string_view>
-#include <thread>
 #include <unordered_map>
 
 #include "classlib/Registry.h"
 #include "shellctl/Uptshconsts.h"
 #include "shellctl/Uptshmenus.h"
+#include "shellctl/Uptshreads.h"
 
 namespace {
 
@@ -51,9 +49,6 @@ auto ItemsUpdate(Items* items) {
 
 // The "no more items" end of an enumeration (besides S_FALSE).
 constexpr HRESULT kNoMoreItems = HRESULT_FROM_WIN32(ERROR_NO_MORE_ITEMS);
-
-// The low 16 bits of a comparison's result, signed; 0 when it failed.
-int CompareResult(HRESULT hr) { return SUCCEEDED(hr) ? static_cast<short>(HRESULT_CODE(hr)) : 0; }
 
 bool IsEmptyPidl(LPCITEMIDLIST pidl) { return !pidl || pidl->mkid.cb == 0; }
 
@@ -248,200 +243,6 @@ TMemoryStream* PTShColumnStateStream() {
   return stream;
 }
 
-// ---------------------------------------------------------------- reading a folder on a thread
-
-// A PIDL's bytes, its terminator included.
-std::string_view PidlBytes(LPCITEMIDLIST pidl) {
-  return std::string_view(reinterpret_cast<const char*>(pidl), pidl ? IdListLen(pidl) : 0);
-}
-
-// A folder read on a thread of its own, so that the window answers while
-// the shell enumerates it: the folder is bound there anew from its PIDL
-// (a shell folder is not handed between threads), its items enumerated
-// with the attributes the list asks for, then put in order by the folder's
-// comparison. The thread holds the read until it ends, then posts
-// AM_FOLDERREAD to the window it was given.
-class TPTShFolderRead {
- public:
-  struct TItem {
-    TPidl Pidl;
-    SFGAOF Attributes = 0;
-    size_t Origin = 0;  // items given to sort: the place it came from
-  };
-
-  // sortColumn: as the list's SortColumn (0: as enumerated); attributes:
-  // the request of each item's attributes. Without a window to tell, the
-  // folder is read here and now.
-  static std::shared_ptr<TPTShFolderRead> Start(LPCITEMIDLIST folder, HWND owner, SHCONTF flags, int sortColumn,
-                                                SFGAOF attributes, HWND wnd, bool indexed = false) {
-    auto read = std::shared_ptr<TPTShFolderRead>(new TPTShFolderRead);
-    read->Indexed = indexed;
-    read->folder_ = CopyIdList(nullptr, folder);
-    read->owner_ = owner;
-    read->flags_ = flags;
-    read->attributes_ = attributes;
-    read->SortColumn = sortColumn;
-    read->wnd_ = wnd;
-    if (wnd)
-      std::thread([read] { read->Run(); }).detach();
-    else
-      read->Run();
-    return read;
-  }
-
-  // Only puts items given in order (copies of the list's, Origin set).
-  static std::shared_ptr<TPTShFolderRead> Sort(LPCITEMIDLIST folder, int sortColumn, std::vector<TItem> items,
-                                               HWND wnd) {
-    auto read = std::shared_ptr<TPTShFolderRead>(new TPTShFolderRead);
-    read->folder_ = CopyIdList(nullptr, folder);
-    read->SortColumn = sortColumn;
-    read->Items = std::move(items);
-    read->given_ = true;
-    read->wnd_ = wnd;
-    std::thread([read] { read->Run(); }).detach();
-    return read;
-  }
-
-  // No more items are read nor compared: the thread ends soon.
-  void Stop() { stop_ = true; }
-  bool Stopped() const { return stop_; }
-  bool Done() const { return done_; }
-
-  // After Done: the folder could not be bound or enumerated (nothing is
-  // listed); else the last result of the enumeration and the items.
-  bool EnumFailed = false;
-  HRESULT End = S_OK;
-  int SortColumn = 0;
-  std::vector<TItem> Items;
-  // With Indexed: the items by their PIDLs' bytes (for a refresh to match
-  // the list's items with).
-  bool Indexed = false;
-  std::unordered_multimap<std::string_view, size_t> ByBytes;
-
- private:
-  TPTShFolderRead() = default;
-
-  void Run() {
-    HRESULT co = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    {
-      TComPtr<IShellFolder> folder;
-      TComPtr<IEnumIDList> items;
-      if (given_) {
-        if (SUCCEEDED(ShellGetFolderFromIdList(folder_.get(), folder)) && folder) Sort(folder.Get());
-      } else if (FAILED(ShellGetFolderFromIdList(folder_.get(), folder)) || !folder ||
-          FAILED(folder->EnumObjects(owner_, flags_, items.Put())) || !items) {
-        EnumFailed = true;
-      } else {
-        Enumerate(folder.Get(), items.Get());
-        items.Reset();
-        if (SortColumn != 0) Sort(folder.Get());
-        if (Indexed) {
-          ByBytes.reserve(Items.size());
-          for (size_t i = 0; i < Items.size() && !stop_; ++i) ByBytes.emplace(PidlBytes(Items[i].Pidl.get()), i);
-        }
-      }
-    }
-    if (SUCCEEDED(co)) CoUninitialize();
-    done_ = true;
-    if (wnd_) PostMessageA(wnd_, AM_FOLDERREAD, 0, 0);
-  }
-
-  void Enumerate(IShellFolder* folder, IEnumIDList* items) {
-    Items.reserve(512);
-    for (;;) {
-      if (stop_) {
-        End = S_FALSE;
-        return;
-      }
-      LPITEMIDLIST item = nullptr;
-      ULONG count = 0;
-      End = items->Next(1, &item, &count);
-      if (End != S_OK || count == 0) {
-        if (item) ShellMemFree(item);
-        return;
-      }
-      LPCITEMIDLIST rel = item;
-      SFGAOF attributes = attributes_;
-      if (FAILED(folder->GetAttributesOf(1, &rel, &attributes))) attributes = 0;
-      Items.push_back({TPidl(item), attributes});
-    }
-  }
-
-  // Equal items keep the order they came in, as the list's own sort does.
-  // Items that come in order (as a file system may list them) are only
-  // checked: one comparison each.
-  void Sort(IShellFolder* folder) {
-    LPARAM column = std::abs(SortColumn) - 1;
-    bool descending = SortColumn < 0;
-    auto before = [&](const TItem& a, const TItem& b) {
-      if (stop_) return false;
-      int c = CompareResult(folder->CompareIDs(column, a.Pidl.get(), b.Pidl.get()));
-      return descending ? c > 0 : c < 0;
-    };
-    if (!std::is_sorted(Items.begin(), Items.end(), before)) std::stable_sort(Items.begin(), Items.end(), before);
-  }
-
-  TPidl folder_;
-  HWND owner_ = nullptr;
-  SHCONTF flags_ = 0;
-  SFGAOF attributes_ = 0;
-  bool given_ = false;
-  HWND wnd_ = nullptr;
-  std::atomic<bool> stop_{false};
-  std::atomic<bool> done_{false};
-};
-
-// ---------------------------------------------------------------- folder rows' icons on a thread
-
-// The icons of folder rows of a list, asked on a thread of their own with
-// the list's folder bound there anew; posts AM_ICONSREAD to the window it
-// was given when done.
-class TPTShIconRead {
- public:
-  struct TItem {
-    TPTShListData* Data;  // only compared: the item may be gone
-    TPidl Rel;
-    int Icon = -1;
-  };
-
-  // fill: the list's fill the rows belong to.
-  static std::shared_ptr<TPTShIconRead> Start(LPCITEMIDLIST folder, std::vector<TItem> items, unsigned fill,
-                                              HWND wnd) {
-    auto read = std::shared_ptr<TPTShIconRead>(new TPTShIconRead);
-    read->folder_ = CopyIdList(nullptr, folder);
-    read->Items = std::move(items);
-    read->Fill = fill;
-    read->wnd_ = wnd;
-    std::thread([read] { read->Run(); }).detach();
-    return read;
-  }
-  void Stop() { stop_ = true; }
-  bool Done() const { return done_; }
-  unsigned Fill = 0;
-  std::vector<TItem> Items;
-
- private:
-  TPTShIconRead() = default;
-  void Run() {
-    HRESULT co = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    {
-      TComPtr<IShellFolder> folder;
-      if (FAILED(ShellGetFolderFromIdList(folder_.get(), folder))) folder.Reset();
-      for (TItem& item : Items) {
-        if (stop_) break;
-        item.Icon = PTShItemIconIndex(folder.Get(), folder_.get(), item.Rel.get());
-      }
-    }
-    if (SUCCEEDED(co)) CoUninitialize();
-    done_ = true;
-    PostMessageA(wnd_, AM_ICONSREAD, 0, 0);
-  }
-  TPidl folder_;
-  HWND wnd_ = nullptr;
-  std::atomic<bool> stop_{false};
-  std::atomic<bool> done_{false};
-};
-
 // The shell's plain folder icon in the system image list.
 int PlainFolderIcon() {
   static int icon = [] {
@@ -473,7 +274,6 @@ TPTCustomShellList::TPTCustomShellList(TComponent* owner) : TPTCustomListView(ow
   // The window keeps no items: a folder of many costs it next to nothing
   // to show and to leave.
   SetVirtualWindow(true);
-  SetAllocBy(256);
   PTDeviceChangeHandler()->Add({this, &TPTCustomShellList::DeviceChangeDetected});
 }
 
@@ -740,9 +540,7 @@ void TPTCustomShellList::FillList(IShellFolder* folder, LPCITEMIDLIST idList) {
         uint64_t start = GetTickCount64();
         for (; next < items.size(); ++next) {
           if (next % 256 == 255 && GetTickCount64() - start >= kFillSlice) break;
-          auto* data = new TPTShListData(this);
-          data->SetData(std::move(items[next].Pidl));
-          AddFetched(data, &items[next].Attributes);
+          AddNewShellItem(std::move(items[next].Pidl), &items[next].Attributes);
         }
       }
       if (next < items.size()) {
@@ -789,10 +587,10 @@ void TPTCustomShellList::AddFetched(TPTShListData* data, const SFGAOF* known, in
   }
 }
 
-void TPTCustomShellList::AddNewShellItem(TPidl relPidl, int index) {
+void TPTCustomShellList::AddNewShellItem(TPidl relPidl, const SFGAOF* known, int index) {
   auto* data = new TPTShListData(this);
   data->SetData(std::move(relPidl));
-  AddFetched(data, nullptr, index);
+  AddFetched(data, known, index);
 }
 
 bool TPTCustomShellList::ShouldInclude(LPCITEMIDLIST parentIdList, LPCITEMIDLIST itemRel, SFGAOF& attributes) {
@@ -1049,10 +847,8 @@ void TPTCustomShellList::SortList() {
         auto* list = reinterpret_cast<TPTCustomShellList*>(self);
         TPTShListData* da = list->ItemData(reinterpret_cast<TListItem*>(a));
         TPTShListData* db = list->ItemData(reinterpret_cast<TListItem*>(b));
-        if (!da || !db || !list->folderShf_) return 0;
-        int column = std::abs(list->sortColumn_) - 1;
-        int c = CompareResult(list->folderShf_->CompareIDs(column, da->RelPidl(), db->RelPidl()));
-        return list->sortColumn_ < 0 ? -c : c;
+        if (!da || !db) return 0;
+        return PTShCompareBy(list->folderShf_.Get(), list->sortColumn_, da->RelPidl(), db->RelPidl());
       },
       reinterpret_cast<LPARAM>(this));
 }
@@ -1141,13 +937,11 @@ std::shared_ptr<TPTShFolderRead> TPTCustomShellList::ReadFolder(LPCITEMIDLIST id
 int TPTCustomShellList::SortedIndexOf(LPCITEMIDLIST rel) {
   int low = 0, high = Items()->Count();
   if (!folderShf_ || sortColumn_ == 0) return high;
-  LPARAM column = std::abs(sortColumn_) - 1;
   // After the last of the equal items, as a stable sort puts it.
   while (low < high) {
     int middle = (low + high) / 2;
     TPTShListData* data = ItemData(Items()->Item(middle));
-    int c = data ? CompareResult(folderShf_->CompareIDs(column, data->RelPidl(), rel)) : 0;
-    if (sortColumn_ < 0) c = -c;
+    int c = data ? PTShCompareBy(folderShf_.Get(), sortColumn_, data->RelPidl(), rel) : 0;
     if (c <= 0)
       low = middle + 1;
     else
@@ -1189,7 +983,6 @@ void TPTCustomShellList::RefreshItems() {
       if (!*alive) return;
       FilterPostApply();
       FillComplete();
-      SetAllocBy(256);
     });
     FilterPreApply();
 
@@ -1256,11 +1049,9 @@ void TPTCustomShellList::RefreshItems() {
     // into a list in order each at its place, else the list sorted again.
     bool sortIn = ordered_ && sortColumn_ != 0 && added.size() * 8 < static_cast<size_t>(Items()->Count());
     for (TPTShFolderRead::TItem* item : added) {
-      auto* data = new TPTShListData(this);
-      data->SetData(std::move(item->Pidl));
-      int index = sortIn ? SortedIndexOf(data->RelPidl()) : -1;
+      int index = sortIn ? SortedIndexOf(item->Pidl.get()) : -1;
       auto keep = SetForScope(sortingIn_, sortIn);
-      AddFetched(data, &item->Attributes, index);
+      AddNewShellItem(std::move(item->Pidl), &item->Attributes, index);
     }
     if (!added.empty() && !sortIn) SortList();
   }

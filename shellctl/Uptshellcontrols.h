@@ -326,9 +326,10 @@ class TPTCustomShellList : public TPTCustomListView, public TPTShListOwner, publ
   int FindCaption(int start, UINT flags, const String& wanted);
   // Adds one list item for an enumerated item (the data takes relPidl), or
   // frees it when it is not listed; at index (-1: the end).
-  void AddNewShellItem(TPidl relPidl, int index = -1);
   // attributes: as ShouldInclude asks them, when known already.
   void AddFetched(TPTShListData* data, const SFGAOF* attributes = nullptr, int index = -1);
+  // The same for an item's relative PIDL.
+  void AddNewShellItem(TPidl relPidl, const SFGAOF* attributes = nullptr, int index = -1);
   // Whether an item with these attributes is listed (the options, the
   // filter and OnAddItem).
   bool Includes(LPCITEMIDLIST parentIdList, LPCITEMIDLIST itemRel, SFGAOF attributes);
