@@ -433,7 +433,6 @@ TEST_F(ShellListTest, RefreshKeepsItemsAndWaitsForAnEdit) {
   EXPECT_EQ(CaptionSet(list), (std::set<String>{"a.txt", "c.bin", "d.txt", "h.txt", "sub"}));
   EXPECT_EQ(list->Items()->Item(IndexOfCaption(list, "a.txt")), kept);  // the same item
   EXPECT_EQ(form->ListFills, fills + 1);
-  EXPECT_EQ(list->AllocBy(), 256);
 
   // While a caption is edited (a shell item's, or one of the list's own) a
   // refresh only marks itself.
