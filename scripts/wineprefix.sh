@@ -1,19 +1,20 @@
 #!/usr/bin/env bash
 # Creates the private Wine prefix of the build tree and applies its settings
 # (once per settings version).
-#   wineprefix.sh BUILD [shell|program|peers]
+#   wineprefix.sh BUILD [shell|program|peers|child]
 # "shell": the prefix of the shell tests (BUILD/wine/shell), without Z:,
 # with T: on BUILD/wine/shell/t, the removable drive R: on
 # BUILD/wine/shell/r and S: on BUILD/screenshots.
 # "program": the prefix the program's own tests run copies of it in
 # (BUILD/wine/program); "peers": the one the connection window's tests
-# against the real servers run in (BUILD/wine/peers). Both have the common
-# settings only.
+# against the real servers run in (BUILD/wine/peers); "child": the one of
+# the connection window's remote and batch tests (BUILD/wine/child). These
+# have the common settings only.
 set -euo pipefail
 export NEMBRA_BUILD=${1:?build tree}
 variant=${2:-}
 if [ -n "$variant" ]; then
-  case $variant in shell | program | peers) ;; *) echo "unknown prefix variant: $variant" >&2; exit 2 ;; esac
+  case $variant in shell | program | peers | child) ;; *) echo "unknown prefix variant: $variant" >&2; exit 2 ;; esac
   export NEMBRA_WINE_PREFIX=$variant
 fi
 . "$(dirname "$0")/wine-env.sh"

@@ -5,9 +5,10 @@
 # its own. Each start empties its home, removes its settings, gives back a
 # dial-up library that a test left renamed, and starts an X display and a
 # wineserver of its own; stop ends both by their pids. With
-# NEMBRA_FIXTURE_PREFIX=peers the same for the prefix of the connection
-# window's tests against the real servers (BUILD/wine/peers): on a display
-# of their own they run beside the other window tests.
+# NEMBRA_FIXTURE_PREFIX=peers (or child) the same for the prefix of the
+# connection window's tests against the real servers (BUILD/wine/peers; its
+# remote and batch tests, BUILD/wine/child): on a display of their own they
+# run beside the other window tests.
 #   programprefix.sh start|stop BUILD
 set -euo pipefail
 action=$1
