@@ -14,7 +14,7 @@ packages=(
   # network namespaces of the ICMP tests: drop rule, reachability check
   nftables iputils-ping
   # test peers, and the clients that check them
-  nginx-light vsftpd dante-server openssh-server openssh-client
+  nginx-light vsftpd dante-server openssh-server openssh-client python3-pyftpdlib
   dnsmasq-base tinyproxy efingerd curl openssl passwd util-linux
   # libraries of the unpacked pure-ftpd and proftpd (scripts/unpack-debs.sh)
   libsodium23 libhiredis0.14 libmemcached11 libmemcachedutil2 libpcre2-posix3

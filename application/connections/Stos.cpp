@@ -114,16 +114,26 @@ void TStoSTransfer::Start(const String& name) {
 }
 
 void TStoSTransfer::StartFailed(TStoSSide side) {
-  Finish(false, SideName(side) + " Error: the command could not be sent.");
+  // No reply to it will come.
+  sides_[side].Watching = false;
+  Fail(side, "the command could not be sent.");
 }
 
 void TStoSTransfer::Watch(TStoSSide side) {
   TSideState& s = sides_[side];
   s.Watching = true;
+  s.Sent = true;
   s.Lines.Reset();
 }
 
-void TStoSTransfer::Fail(TStoSSide side, const String& reply) { Finish(false, SideName(side) + " Error: " + reply); }
+void TStoSTransfer::Fail(TStoSSide side, const String& reply) {
+  sides_[side].Watching = false;
+  // The receiving server may have begun to write the file once its STOR
+  // went out, unless it refused it.
+  const TSideState& r = sides_[ssReceiving];
+  bool touched = r.Sent && (side != ssReceiving || r.Accepted);
+  Finish(false, SideName(side) + " Error: " + reply + (touched ? "\n\n" + String(kIncompleteText) : ""));
+}
 
 void TStoSTransfer::RequestDone(TStoSSide side, WORD error, int replyCode, const String& lastResponse,
                                 const String& errorMessage) {
@@ -153,20 +163,22 @@ void TStoSTransfer::RequestDone(TStoSSide side, WORD error, int replyCode, const
     case tpTypeSending:
       if (side != ssSending) return;
       if (error != 0) return Fail(side, errorMessage);
-      phase_ = tpRetr;
+      // The receiving server waits for the data connection before the
+      // sending server makes it: STOR first, RETR right after it.
+      phase_ = tpTransfer;
       transferActive_ = true;
+      Watch(ssReceiving);
+      if (!port_->SendQuote(ssReceiving, "STOR " + transferFileName_)) return StartFailed(ssReceiving);
+      if (phase_ != tpTransfer) return;
       Watch(ssSending);
       if (!port_->SendQuote(ssSending, "RETR " + transferFileName_)) StartFailed(ssSending);
       return;
-    case tpRetr:
-    case tpStor:
-    case tpFinals: {
+    case tpTransfer: {
       // The replies decide; only a failure of this side that no reply
       // showed (the command not sent, the connection gone) counts here.
       TSideState& s = sides_[side];
       if (error != 0 && s.Watching && !s.First) {
         s.Lines.Reset();
-        sides_[side].Watching = true;
         String text = errorMessage.empty() ? lastResponse : errorMessage;
         // As a reply of its own, with a code when the text carries none.
         TReplyLines probe;
@@ -190,6 +202,7 @@ void TStoSTransfer::ReplyLine(TStoSSide side, const String& line) {
     if (code / 100 == 1) return;
     s.Watching = false;
     s.Final = code;
+    port_->DisarmDeadline(side);
     port_->SideSettled(side);
     return;
   }
@@ -197,27 +210,36 @@ void TStoSTransfer::ReplyLine(TStoSSide side, const String& line) {
     s.First = true;
     if (code / 100 == 1) {
       s.Accepted = true;
-      if (side == ssSending) {
-        phase_ = tpStor;
-        Watch(ssReceiving);
-        if (!port_->SendQuote(ssReceiving, "STOR " + transferFileName_)) StartFailed(ssReceiving);
-      }
       return;
     }
-    // RETR refused: the receiving server is told nothing.
-    if (side == ssSending) return Fail(side, line);
-    // STOR answered at once.
+    // Refused; a 2xx at once is its final reply.
     if (code / 100 != 2) return Fail(side, line);
-    s.Final = code;
-    s.FinalLine = line;
-    phase_ = tpFinals;
-    return CheckFinals();
+  } else if (code / 100 == 1) {
+    return;
   }
-  if (code / 100 == 1 || s.Final != 0) return;
+  FinalCame(side, code, line);
+}
+
+void TStoSTransfer::FinalCame(TStoSSide side, int code, const String& line) {
+  TSideState& s = sides_[side];
+  s.Watching = false;
   s.Final = code;
   s.FinalLine = line;
-  if (sides_[ssSending].Final != 0 || sides_[ssReceiving].Final != 0) phase_ = tpFinals;
+  port_->DisarmDeadline(side);
+  TStoSSide other = Other(side);
+  if (sides_[other].Final == 0) {
+    // Its part is done: the other side's final follows within the time-out.
+    port_->ArmDeadline(other);
+    return;
+  }
   CheckFinals();
+}
+
+String TStoSTransfer::Summary() const {
+  const TSideState& r = sides_[ssReceiving];
+  const TSideState& s = sides_[ssSending];
+  return String("The copy did not complete.\n\n") + kSideNames[ssSending] + ": " + s.FinalLine + "\n" +
+         kSideNames[ssReceiving] + ": " + r.FinalLine + "\n\n" + kIncompleteText;
 }
 
 void TStoSTransfer::CheckFinals() {
@@ -225,40 +247,65 @@ void TStoSTransfer::CheckFinals() {
   const TSideState& s = sides_[ssSending];
   if (r.Final == 0 || s.Final == 0) return;
   if (r.Final / 100 == 2 && s.Final / 100 == 2) return Finish(true, String());
-  Finish(false, String("The copy did not complete.\n\n") + kSideNames[ssSending] + ": " + s.FinalLine + "\n" +
-                    kSideNames[ssReceiving] + ": " + r.FinalLine + "\n\n" + kIncompleteText);
+  Finish(false, Summary());
+}
+
+void TStoSTransfer::DeadlinePassed(TStoSSide side) {
+  TSideState& s = sides_[side];
+  if (!s.Watching) return;
+  if (phase_ == tpIdle) {
+    // The copy has ended and this side's final reply did not come.
+    EndSide(side);
+    port_->SideSettled(side);
+    return;
+  }
+  if (phase_ != tpTransfer) return;
+  int seconds = port_->DeadlineSeconds(side);
+  s.FinalLine = "no final reply came within " + IntToStr(seconds) + (seconds == 1 ? " second" : " seconds");
+  EndSide(side);
+  Finish(false, Summary());
 }
 
 void TStoSTransfer::Closed(TStoSSide side) {
+  TSideState& s = sides_[side];
   if (phase_ == tpIdle) {
     // Nothing more comes from it.
-    if (sides_[side].Watching) {
-      sides_[side].Watching = false;
+    if (s.Watching) {
+      s.Watching = false;
+      port_->DisarmDeadline(side);
       port_->SideSettled(side);
     }
     return;
   }
-  TSideState& s = sides_[side];
-  if (s.Final != 0) return;  // its part is done; the other side's reply decides
-  s.Watching = false;
-  bool touched = sides_[ssReceiving].Watching || sides_[ssReceiving].First;
-  Finish(false, SideName(side) + " Error: the connection closed." + (touched ? "\n\n" + String(kIncompleteText) : ""));
+  // A side whose part is done (or was ended) leaves the outcome to the
+  // other side.
+  if (phase_ == tpTransfer && !s.Watching) return;
+  Fail(side, "the connection closed.");
+}
+
+void TStoSTransfer::EndSide(TStoSSide side) {
+  sides_[side].Watching = false;
+  port_->DisarmDeadline(side);
+  port_->EndConnection(side);
 }
 
 void TStoSTransfer::Finish(bool complete, const String& text) {
-  // A sender that accepted RETR and has not ended writes on until its own
-  // time-out: its connection ends here.
-  TSideState& s = sides_[ssSending];
-  bool endSender = s.Accepted && s.Final == 0 && s.Watching;
   phase_ = tpIdle;
   transferActive_ = false;
-  if (endSender) {
-    s.Watching = false;
-    port_->EndConnection(ssSending);
+  for (TStoSSide side : {ssReceiving, ssSending})
+    if (!sides_[side].Watching) port_->DisarmDeadline(side);
+  // A sending server that has not ended writes on until its own time-out,
+  // and a receiving server whose sender never accepted waits for a data
+  // connection that does not come: their connections end here. A receiving
+  // server whose sender had accepted gives its final reply once the data
+  // connection has ended.
+  if (sides_[ssSending].Watching) EndSide(ssSending);
+  if (sides_[ssReceiving].Watching) {
+    if (sides_[ssSending].Accepted)
+      port_->ArmDeadline(ssReceiving);
+    else
+      EndSide(ssReceiving);
   }
-  // A side still owes its final reply only when it accepted its command.
-  for (TSideState& each : sides_)
-    if (!(each.Accepted && each.Final == 0)) each.Watching = false;
   port_->TransferEnded(complete, text);
 }
 
@@ -355,6 +402,14 @@ TFormStoS::TFormStoS(TComponent* owner, const String& profilesPath) : TForm(owne
   Ftp2->SetName("Ftp2");
   BindClient(Ftp1, ssReceiving);
   BindClient(Ftp2, ssSending);
+  for (TStoSSide side : {ssReceiving, ssSending}) {
+    TTimer* t = new TTimer(this);
+    t->SetName(side == ssReceiving ? "Deadline1" : "Deadline2");
+    t->SetEnabled(false);
+    t->SetOnTimer(side == ssReceiving ? TNotifyEvent{this, &TFormStoS::Deadline1Timer}
+                                      : TNotifyEvent{this, &TFormStoS::Deadline2Timer});
+    side_[side].Deadline = t;
+  }
   EndLoading();
 
   // Without a placement of its own the window opens over the main window.
@@ -758,6 +813,29 @@ void TFormStoS::TransferEnded(bool complete, const String& text) {
 
 void TFormStoS::SideSettled(TStoSSide) { PostEnd(); }
 
+void TFormStoS::ArmDeadline(TStoSSide side) {
+  TTimer* t = side_[side].Deadline;
+  t->SetEnabled(false);
+  t->SetInterval(static_cast<unsigned>(DeadlineSeconds(side)) * 1000u);
+  t->SetEnabled(true);
+}
+
+void TFormStoS::DisarmDeadline(TStoSSide side) { side_[side].Deadline->SetEnabled(false); }
+
+int TFormStoS::DeadlineSeconds(TStoSSide side) {
+  int seconds = side_[side].Ftp->Timeout();
+  return seconds > 0 ? seconds : 30;
+}
+
+void TFormStoS::DeadlineTimer(TStoSSide side) {
+  side_[side].Deadline->SetEnabled(false);
+  transfer_.DeadlinePassed(side);
+}
+
+void TFormStoS::Deadline1Timer(TObject*) { DeadlineTimer(ssReceiving); }
+
+void TFormStoS::Deadline2Timer(TObject*) { DeadlineTimer(ssSending); }
+
 void TFormStoS::PostEnd() {
   // The end comes inside a client's reply handler, where a new request of
   // that client would take the rest of the reply for its own: the sides
@@ -807,6 +885,7 @@ void TFormStoS::AbortBoth() {
   transfer_.Cancel();
   for (TStoSSide side : {ssReceiving, ssSending}) {
     TSide& s = side_[side];
+    s.Deadline->SetEnabled(false);
     s.Swallow = s.Pending;
     s.AfterDone = adNothing;
     s.Ftp->Abort();
@@ -837,6 +916,7 @@ void TFormStoS::FormShow(TObject*) {
 void TFormStoS::DetachClients() {
   transfer_.Cancel();
   for (TSide& s : side_) {
+    if (s.Deadline) s.Deadline->SetEnabled(false);
     if (!s.Ftp) continue;
     s.Ftp->OnDisplay = nullptr;
     s.Ftp->OnResponse = nullptr;

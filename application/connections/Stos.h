@@ -2,7 +2,7 @@
 // a receiving one without passing through this machine. The receiving
 // server (Ftp1, the left half) is put into passive mode, its data address
 // goes to the sending server (Ftp2, the right half) in a PORT command, and
-// the two are told to retrieve and to store the file, so that they connect
+// the two are told to store and to retrieve the file, so that they connect
 // to each other. Each side is also connected and browsed on its own.
 //
 // The copy itself is TStoSTransfer, which knows nothing of windows: the
@@ -59,13 +59,27 @@ class TStoSPort {
   // the box.
   virtual void TransferEnded(bool complete, const String& text) = 0;
   // After the end, a side that still owed its final reply has given it (or
-  // closed).
+  // closed, or its connection was ended).
   virtual void SideSettled(TStoSSide side) = 0;
+  // A side's final reply is awaited for the client's time-out from now
+  // (DeadlinePassed when it passes), or no longer.
+  virtual void ArmDeadline(TStoSSide side) = 0;
+  virtual void DisarmDeadline(TStoSSide side) = 0;
+  // The time-out of a side's client, in seconds, for the box's text.
+  virtual int DeadlineSeconds(TStoSSide side) = 0;
 };
 
 // One copy: PASV on the receiving side, PORT on the sending side, TYPE I on
-// both, RETR on the sending side and, once it accepted, STOR on the
-// receiving side; then both final replies.
+// both, then STOR on the receiving side and right after it RETR on the
+// sending side; then both final replies.
+//
+// The copy ends as soon as its outcome is known: both finals 2xx
+// (complete); a side refusing its command or failing before its final
+// reply (the other side's connection ends, as it can no longer finish);
+// both finals, one of them failing; or the other side's final not within
+// the time-out once one side's came (that side's connection ends). After a
+// failed end, a receiving server whose sender had accepted still gives its
+// final reply, within the time-out.
 class TStoSTransfer {
  public:
   explicit TStoSTransfer(TStoSPort* port) : port_(port) {}
@@ -79,23 +93,25 @@ class TStoSTransfer {
   void ReplyLine(TStoSSide side, const String& line);
   // A side's control connection closed.
   void Closed(TStoSSide side);
+  // The time-out armed for a side passed.
+  void DeadlinePassed(TStoSSide side);
   // Stops without a word (an abort, the window closing).
   void Cancel();
 
   // From the start to the end.
   bool Running() const { return phase_ != tpIdle; }
-  // After the end: the side accepted its command and its final reply is
-  // still due.
+  // After the end: the side's final reply is still due.
   bool AwaitsFinal(TStoSSide side) const;
-  // RETR and STOR are out and not both answered.
+  // STOR and RETR are out and the outcome is not known yet.
   bool TransferActive() const { return transferActive_; }
   const String& PortArgument() const { return portArgument_; }
   const String& TransferFileName() const { return transferFileName_; }
 
  private:
-  enum TPhase { tpIdle, tpPasv, tpPort, tpTypeReceiving, tpTypeSending, tpRetr, tpStor, tpFinals };
+  enum TPhase { tpIdle, tpPasv, tpPort, tpTypeReceiving, tpTypeSending, tpTransfer };
   struct TSideState {
-    bool Watching = false;  // its transfer command went out
+    bool Sent = false;      // its transfer command went out
+    bool Watching = false;  // ... and its final reply is awaited
     bool First = false;     // its first reply came
     bool Accepted = false;  // ... and it was 1xx
     int Final = 0;          // the code of its final reply (0: none yet)
@@ -103,12 +119,19 @@ class TStoSTransfer {
     TReplyLines Lines;
   };
 
+  // A side failed before its final reply (refused, closed, not sent).
   void Fail(TStoSSide side, const String& reply);
   void Finish(bool complete, const String& text);
   void Watch(TStoSSide side);
   // A side's request of this phase did not start.
   void StartFailed(TStoSSide side);
+  // A side's final reply came.
+  void FinalCame(TStoSSide side, int code, const String& line);
   void CheckFinals();
+  // The box's text for two final replies, one of them not 2xx or missing.
+  String Summary() const;
+  // Stops reading a side and ends its connection.
+  void EndSide(TStoSSide side);
   static String SideName(TStoSSide side);
 
   TStoSPort* port_;
@@ -205,6 +228,8 @@ class TFormStoS : public TForm, private TStoSPort {
   void Ftp2RequestDone(TObject* sender, TFtpRequest request, WORD error);
   void FormShow(TObject* sender);
   void FormClose(TObject* sender, TCloseAction& action);
+  void Deadline1Timer(TObject* sender);
+  void Deadline2Timer(TObject* sender);
 
  protected:
   void Dispatch(TMessage& msg) override;
@@ -224,6 +249,8 @@ class TFormStoS : public TForm, private TStoSPort {
     String* ListingFile = nullptr;
     TStringList* ListingLines = nullptr;
     int* ServerType = nullptr;
+    // Runs while the side's final reply of a copy is awaited.
+    TTimer* Deadline = nullptr;
     bool Busy = false;
     // A request was started and has not reported yet.
     bool Pending = false;
@@ -259,6 +286,10 @@ class TFormStoS : public TForm, private TStoSPort {
   void EndConnection(TStoSSide side) override;
   void TransferEnded(bool complete, const String& text) override;
   void SideSettled(TStoSSide side) override;
+  void ArmDeadline(TStoSSide side) override;
+  void DisarmDeadline(TStoSSide side) override;
+  int DeadlineSeconds(TStoSSide side) override;
+  void DeadlineTimer(TStoSSide side);
 
   struct TEndBox {
     bool Complete;

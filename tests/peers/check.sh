@@ -106,7 +106,7 @@ done
 
 # --- FTP servers
 head -c 100000 /dev/urandom >"$work/up.bin"
-for peer in vsftpd:$PORT_VSFTPD pureftpd:$PORT_PUREFTPD proftpd:$PORT_PROFTPD; do
+for peer in vsftpd:$PORT_VSFTPD pureftpd:$PORT_PUREFTPD proftpd:$PORT_PROFTPD pyftpdlib:$PORT_PYFTPDLIB; do
   name=${peer%%:*}
   ftp=ftp://$FTP_USER:$FTP_PASSWORD@127.0.0.1:${peer#*:}
   up=upload/check-$$.bin

@@ -1,5 +1,5 @@
-# Sourced by the FTP server peers (vsftpd.sh, pureftpd.sh, proftpd.sh) after
-# lib.sh: the shared login and the seeded root folder.
+# Sourced by the FTP server peers (vsftpd.sh, pureftpd.sh, proftpd.sh,
+# pyftpdlib.sh) after lib.sh: the shared login and the seeded root folder.
 #
 # Login: FTP_USER / FTP_PASSWORD (a system account without shell or home);
 # each server chroots it into its own root folder BUILD/peers/<name>/root.

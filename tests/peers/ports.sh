@@ -10,6 +10,7 @@ PORT_SSHD=$((base + 13))       # the sshd behind ssh -D
 PORT_VSFTPD=$((base + 20))
 PORT_PUREFTPD=$((base + 21))
 PORT_PROFTPD=$((base + 22))
+PORT_PYFTPDLIB=$((base + 23))
 PORT_DNS=$((base + 30))        # dnsmasq, UDP
 PORT_FINGER=79                 # efingerd: the finger client uses the service port
 # So each tree has loopback addresses of its own for port 79, made from the
@@ -22,3 +23,4 @@ HOST_FINGER=$(finger_host 0)
 PASV_VSFTPD_MIN=$((base + 100)); PASV_VSFTPD_MAX=$((base + 199))
 PASV_PUREFTPD_MIN=$((base + 200)); PASV_PUREFTPD_MAX=$((base + 299))
 PASV_PROFTPD_MIN=$((base + 300)); PASV_PROFTPD_MAX=$((base + 399))
+PASV_PYFTPDLIB_MIN=$((base + 50)); PASV_PYFTPDLIB_MAX=$((base + 99))

@@ -21,6 +21,7 @@ enum TPeerPort {
   ppVsftpd = 20,
   ppPureftpd = 21,
   ppProftpd = 22,
+  ppPyftpdlib = 23,
   ppDns = 30,
 };
 
@@ -32,8 +33,10 @@ inline int PeerPort(TPeerPort peer) {
 inline String PeerPortStr(TPeerPort peer) { return IntToStr(PeerPort(peer)); }
 
 // Passive data ports of the FTP servers: first and last.
-inline int PeerPasvMin(TPeerPort ftp) { return PeerPort(ppHttp) + 100 + (ftp - ppVsftpd) * 100; }
-inline int PeerPasvMax(TPeerPort ftp) { return PeerPasvMin(ftp) + 99; }
+inline int PeerPasvMin(TPeerPort ftp) {
+  return PeerPort(ppHttp) + (ftp == ppPyftpdlib ? 50 : 100 + (ftp - ppVsftpd) * 100);
+}
+inline int PeerPasvMax(TPeerPort ftp) { return PeerPasvMin(ftp) + (ftp == ppPyftpdlib ? 49 : 99); }
 
 // efingerd answers on the finger port itself.
 inline constexpr int kFingerPort = 79;
@@ -51,7 +54,7 @@ inline String FingerHost(TFingerHost which) {
 }
 
 // Accounts.
-inline constexpr const char* kFtpUser = "nembraftp";  // vsftpd, pure-ftpd, proftpd
+inline constexpr const char* kFtpUser = "nembraftp";  // vsftpd, pure-ftpd, proftpd, pyftpdlib
 inline constexpr const char* kFtpPassword = "nembra-ftp";
 inline constexpr const char* kSocksUser = "nembrasocks";  // dante on ppSocksAuth
 inline constexpr const char* kSocksPassword = "nembra-socks";
@@ -93,8 +96,9 @@ struct TNetnsHosts {
   ::testing::AssertionResult Ready() const;
 };
 
-// The seeded files of an FTP peer ("vsftpd", "pureftpd", "proftpd"), from its
-// manifest: path relative to the root ("sub/nested.txt") -> hash and size.
+// The seeded files of an FTP peer ("vsftpd", "pureftpd", "proftpd",
+// "pyftpdlib"), from its manifest: path relative to the root
+// ("sub/nested.txt") -> hash and size.
 struct TPeerFile {
   String Sha256;  // lower-case hex
   int64_t Size = 0;

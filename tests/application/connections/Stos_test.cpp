@@ -16,16 +16,17 @@ namespace {
 const char* SideLetter(TStoSSide side) { return side == ssReceiving ? "R" : "S"; }
 
 // Every request of the copy, recorded: "R: PASV ", "S: TYPE I",
-// "S: end connection", "complete", "failed", "R: settled".
+// "S: end connection", "R: deadline" (armed), "complete", "failed",
+// "R: settled".
 class TRecordingPort : public TStoSPort {
  public:
   bool SendQuote(TStoSSide side, const String& command) override {
     Log.push_back(String(SideLetter(side)) + ": " + command);
-    return !Refuse;
+    return !Refuses(command);
   }
   bool SendTypeBinary(TStoSSide side) override {
     Log.push_back(String(SideLetter(side)) + ": TYPE I");
-    return !Refuse;
+    return !Refuses("TYPE I");
   }
   void EndConnection(TStoSSide side) override { Log.push_back(String(SideLetter(side)) + ": end connection"); }
   void TransferEnded(bool complete, const String& text) override {
@@ -33,13 +34,22 @@ class TRecordingPort : public TStoSPort {
     Text = text;
   }
   void SideSettled(TStoSSide side) override { Log.push_back(String(SideLetter(side)) + ": settled"); }
+  void ArmDeadline(TStoSSide side) override {
+    Log.push_back(String(SideLetter(side)) + ": deadline");
+    Armed[side] = true;
+  }
+  void DisarmDeadline(TStoSSide side) override { Armed[side] = false; }
+  int DeadlineSeconds(TStoSSide) override { return 7; }
+  bool Refuses(const String& command) const { return Refuse && command.rfind(RefuseVerb, 0) == 0; }
   std::vector<String> Log;
   String Text;
   bool Refuse = false;
+  String RefuseVerb;  // "": every command
+  bool Armed[2] = {false, false};
 };
 
 // One event of the copy: a request end ('d': code, the reply), a reply
-// line ('l'), a close ('c').
+// line ('l'), a close ('c'), the time-out armed for the side passing ('t').
 struct TEv {
   char Kind;
   TStoSSide Side;
@@ -60,17 +70,21 @@ void Play(TStoSTransfer& t, const TEv& e) {
     case 'c':
       t.Closed(e.Side);
       break;
+    case 't':
+      t.DeadlinePassed(e.Side);
+      break;
   }
 }
 
 const TStoSSide R = ssReceiving, S = ssSending;
 
-// PASV, PORT and both TYPEs accepted: RETR is out.
-const std::vector<TEv> kToRetr = {{'d', R, "227 Entering Passive Mode (127,0,0,1,4,1)."},
-                                  {'d', S, "200 PORT ok"},
-                                  {'d', R, "200 Type set"},
-                                  {'d', S, "200 Type set"}};
-const std::vector<String> kRetrLog = {"R: PASV ", "S: PORT 127,0,0,1,4,1", "R: TYPE I", "S: TYPE I", "S: RETR a b.bin"};
+// PASV, PORT and both TYPEs accepted: STOR and RETR are out.
+const std::vector<TEv> kToTransfer = {{'d', R, "227 Entering Passive Mode (127,0,0,1,4,1)."},
+                                      {'d', S, "200 PORT ok"},
+                                      {'d', R, "200 Type set"},
+                                      {'d', S, "200 Type set"}};
+const std::vector<String> kTransferLog = {"R: PASV ", "S: PORT 127,0,0,1,4,1", "R: TYPE I", "S: TYPE I",
+                                          "R: STOR a b.bin", "S: RETR a b.bin"};
 
 }  // namespace
 
@@ -116,9 +130,9 @@ TEST(StosTexts, NamesThatCannotBeSentAndReplyEnds) {
 TEST(StosTransfer, EventsGiveCommandsAndOutcome) {
   struct TCase {
     const char* Name;
-    bool ToRetr;  // kToRetr first
+    bool ToTransfer;  // kToTransfer first
     std::vector<TEv> Events;
-    std::vector<String> Log;  // after kRetrLog when ToRetr
+    std::vector<String> Log;  // after kTransferLog when ToTransfer
     const char* TextHas;      // in the box text ("": none)
     bool Incomplete = false;  // the box warns of a partial copy
   };
@@ -128,64 +142,90 @@ TEST(StosTransfer, EventsGiveCommandsAndOutcome) {
        true,
        {{'l', S, "150 Opening"}, {'d', S, "150 Opening"}, {'l', R, "150 Ok"}, {'d', R, "150 Ok"},
         {'l', S, "226 Sent"}, {'l', R, "226 Stored"}},
-       {"R: STOR a b.bin", "complete"},
+       {"R: deadline", "complete"},
        ""},
-      {"success, the receiver's final first",
+      {"success, the receiver's final first; 125 accepts too",
        true,
-       {{'l', S, "150 Opening"}, {'l', R, "150 Ok"}, {'l', R, "226 Stored"}, {'l', S, "226 Sent"}},
-       {"R: STOR a b.bin", "complete"},
+       {{'l', R, "150 Ok"}, {'l', S, "125 Data connection already open"}, {'l', R, "226 Stored"},
+        {'l', S, "226 Sent"}},
+       {"S: deadline", "complete"},
        ""},
       {"finals read with their 1xx, before the request ends",
        true,
        {{'l', S, "150 Opening"}, {'l', S, "226 Sent"}, {'d', S, "150 Opening"}, {'l', R, "150 Ok"},
         {'l', R, "226 Stored"}, {'d', R, "150 Ok"}},
-       {"R: STOR a b.bin", "complete"},
+       {"R: deadline", "complete"},
        ""},
       {"a 226 at once to STOR",
        true,
-       {{'l', S, "150 Opening"}, {'l', R, "226 Done at once"}, {'l', S, "226 Sent"}},
-       {"R: STOR a b.bin", "complete"},
+       {{'l', R, "226 Done at once"}, {'l', S, "150 Opening"}, {'l', S, "226 Sent"}},
+       {"S: deadline", "complete"},
        ""},
       {"226- is no final",
        true,
        {{'l', S, "150 Opening"}, {'l', R, "150 Ok"}, {'l', S, "226-Stats follow"}, {'l', R, "226 Stored"},
         {'l', S, " 1999 bytes"}, {'l', S, "226 Sent"}},
-       {"R: STOR a b.bin", "complete"},
+       {"S: deadline", "complete"},
        ""},
-      {"RETR 550: the receiver is told nothing",
+      {"RETR 550: the receiver waits for nothing, its connection ends",
        true,
        {{'l', S, "550 No such file"}, {'d', S, "550 No such file"}, {'l', R, "226 listing"}},
-       {"failed"},
-       "Sending Server Error: 550 No such file"},
+       {"R: end connection", "failed"},
+       "Sending Server Error: 550 No such file", true},
+      {"RETR 550 after the receiver's 150",
+       true,
+       {{'l', R, "150 Ok"}, {'l', S, "550 No such file"}},
+       {"R: end connection", "failed"},
+       "Sending Server Error: 550 No such file", true},
       {"STOR 553: the sender's connection ends",
        true,
-       {{'l', S, "150 Opening"}, {'l', R, "553 Could not create file."}},
-       {"R: STOR a b.bin", "S: end connection", "failed"},
+       {{'l', R, "553 Could not create file."}, {'l', S, "150 Opening"}},
+       {"S: end connection", "failed"},
        "Receiving Server Error: 553 Could not create file."},
       {"a sender's 426 with the receiver's 226",
        true,
        {{'l', S, "150 Opening"}, {'l', R, "150 Ok"}, {'l', S, "426 Transfer aborted"}, {'l', R, "226 Stored"}},
-       {"R: STOR a b.bin", "failed"},
+       {"R: deadline", "failed"},
        "Sending Server: 426 Transfer aborted\nReceiving Server: 226 Stored", true},
       {"the receiver's 226 with a sender's 426",
        true,
        {{'l', S, "150 Opening"}, {'l', R, "150 Ok"}, {'l', R, "226 Stored"}, {'l', S, "426 Transfer aborted"}},
-       {"R: STOR a b.bin", "failed"},
+       {"S: deadline", "failed"},
        "Receiving Server: 226 Stored", true},
       {"a receiver's 451",
        true,
        {{'l', S, "150 Opening"}, {'l', R, "150 Ok"}, {'l', R, "451 Disk full"}, {'l', S, "426 Broken pipe"}},
-       {"R: STOR a b.bin", "failed"},
+       {"S: deadline", "failed"},
        "Receiving Server: 451 Disk full", true},
       {"STOR not sent: the connection was gone",
        true,
        {{'l', S, "150 Opening"}, {'d', R, "500 Control connection not open."}},
-       {"R: STOR a b.bin", "S: end connection", "failed"},
+       {"S: end connection", "failed"},
        "Receiving Server Error: 500 Control connection not open."},
       {"the sender closes before its final; the receiver settles later",
        true,
        {{'l', S, "150 Opening"}, {'l', R, "150 Ok"}, {'c', S, ""}, {'l', R, "426 Broken"}},
-       {"R: STOR a b.bin", "failed", "R: settled"},
+       {"R: deadline", "failed", "R: settled"},
+       "Sending Server Error: the connection closed.", true},
+      {"the sender closes before it accepted",
+       true,
+       {{'l', R, "150 Ok"}, {'c', S, ""}},
+       {"R: end connection", "failed"},
+       "Sending Server Error: the connection closed.", true},
+      {"the receiver's final does not come",
+       true,
+       {{'l', S, "150 Opening"}, {'l', R, "150 Ok"}, {'l', S, "226 Sent"}, {'t', R, ""}, {'l', R, "226 Late"}},
+       {"R: deadline", "R: end connection", "failed"},
+       "Sending Server: 226 Sent\nReceiving Server: no final reply came within 7 seconds", true},
+      {"the sender's final does not come",
+       true,
+       {{'l', S, "150 Opening"}, {'l', R, "150 Ok"}, {'l', R, "226 Stored"}, {'t', S, ""}},
+       {"S: deadline", "S: end connection", "failed"},
+       "Sending Server: no final reply came within 7 seconds\nReceiving Server: 226 Stored", true},
+      {"after the end, the receiver's final does not come either",
+       true,
+       {{'l', S, "150 Opening"}, {'l', R, "150 Ok"}, {'c', S, ""}, {'t', R, ""}, {'l', R, "226 Late"}},
+       {"R: deadline", "failed", "R: end connection", "R: settled"},
        "Sending Server Error: the connection closed.", true},
       {"PASV answered 200",
        false,
@@ -218,16 +258,21 @@ TEST(StosTransfer, EventsGiveCommandsAndOutcome) {
     TRecordingPort port;
     TStoSTransfer t(&port);
     t.Start("a b.bin");
-    if (c.ToRetr) {
-      for (const TEv& e : kToRetr) Play(t, e);
+    if (c.ToTransfer) {
+      for (const TEv& e : kToTransfer) Play(t, e);
       EXPECT_TRUE(t.TransferActive()) << c.Name;
     }
     for (const TEv& e : c.Events) Play(t, e);
-    std::vector<String> want = c.ToRetr ? kRetrLog : std::vector<String>{};
+    std::vector<String> want = c.ToTransfer ? kTransferLog : std::vector<String>{};
     want.insert(want.end(), c.Log.begin(), c.Log.end());
     EXPECT_EQ(port.Log, want) << c.Name;
     EXPECT_FALSE(t.Running()) << c.Name;
     EXPECT_FALSE(t.TransferActive()) << c.Name;
+    // Nothing is awaited any more: no time-out left armed.
+    for (TStoSSide side : {R, S}) {
+      EXPECT_FALSE(t.AwaitsFinal(side)) << c.Name;
+      EXPECT_FALSE(port.Armed[side]) << c.Name;
+    }
     if (*c.TextHas) {
       EXPECT_NE(port.Text.find(c.TextHas), String::npos) << c.Name << ": " << port.Text;
       EXPECT_EQ(port.Text.find(incomplete) != String::npos, c.Incomplete) << c.Name << ": " << port.Text;
@@ -240,7 +285,7 @@ TEST(StosTransfer, CancelAndCommandsThatCannotStart) {
   TRecordingPort port;
   TStoSTransfer t(&port);
   t.Start("f");
-  for (const TEv& e : kToRetr) Play(t, e);
+  for (const TEv& e : kToTransfer) Play(t, e);
   Play(t, {'l', S, "150 Opening"});
   Play(t, {'l', R, "150 Ok"});
   size_t asked = port.Log.size();
@@ -250,6 +295,7 @@ TEST(StosTransfer, CancelAndCommandsThatCannotStart) {
   Play(t, {'l', S, "226 Sent"});
   Play(t, {'l', R, "226 Stored"});
   Play(t, {'c', S, ""});
+  Play(t, {'t', R, ""});
   EXPECT_EQ(port.Log.size(), asked);
 
   // A first command that cannot start ends the copy at once.
@@ -259,6 +305,23 @@ TEST(StosTransfer, CancelAndCommandsThatCannotStart) {
   u.Start("f");
   EXPECT_EQ(refusing.Log, (std::vector<String>{"R: PASV ", "failed"}));
   EXPECT_FALSE(u.Running());
+
+  // STOR that cannot start: no RETR; RETR that cannot start after the STOR
+  // went out: the receiver waits for nothing, its connection ends.
+  for (const char* verb : {"STOR", "RETR"}) {
+    TRecordingPort p;
+    p.Refuse = true;
+    p.RefuseVerb = verb;
+    TStoSTransfer v(&p);
+    v.Start("f");
+    for (const TEv& e : kToTransfer) Play(v, e);
+    std::vector<String> want = {"R: PASV ", "S: PORT 127,0,0,1,4,1", "R: TYPE I", "S: TYPE I", "R: STOR f"};
+    if (String(verb) == "RETR") want.insert(want.end(), {"S: RETR f", "R: end connection"});
+    want.push_back("failed");
+    EXPECT_EQ(p.Log, want) << verb;
+    EXPECT_FALSE(v.Running()) << verb;
+    EXPECT_NE(p.Text.find("the command could not be sent."), String::npos) << p.Text;
+  }
 }
 
 // ---------------------------------------------------------------- the window
@@ -446,36 +509,84 @@ TEST_F(StosTest, CopyBetweenTwoServers) {
   EXPECT_EQ(sc[0].substr(0, 15), "PORT 127,0,0,1,");
   EXPECT_EQ(sc[1], "TYPE I");
   EXPECT_EQ(sc[2], "RETR a b.bin");
-  // STOR only after the sender's 150: the receiver's log has it after it
-  // and the sender's log has the 150 before the receiver's STOR went out.
   EXPECT_TRUE(Has(stos->Memo1, "-->  STOR a b.bin"));
-  EXPECT_TRUE(Has(stos->Memo2, "<-- 150 Opening data connection"));
+  EXPECT_TRUE(Has(stos->Memo2, "-->  RETR a b.bin"));
   EXPECT_TRUE(Has(stos->Memo1, "Transfer Complete"));
   EXPECT_FALSE(stos->TransferActive());
   SaveScreenshot(stos->Handle(), "copied");
 }
 
+// STOR goes out first and RETR right after it: neither waits for the other
+// server's answer. Each server in turn holds its answer to its command.
+TEST_F(StosTest, StorGoesOutFirstAndRetrRightAfterIt) {
+  for (bool senderHolds : {true, false}) {
+    SCOPED_TRACE(senderHolds ? "the sender holds its answer to RETR" : "the receiver holds its answer to STOR");
+    TFtpScriptServer& receiver = StartServer(ReceiverScript());
+    TFtpScriptServer& sender = StartServer(SenderScript());
+    TFtpScriptServer& holding = senderHolds ? sender : receiver;
+    TFtpScriptServer& other = senderHolds ? receiver : sender;
+    OpenStoS(receiver.Port(), sender.Port());
+    ConnectBoth();
+    SelectSending("a b.bin");
+    holding.Hold({TFtpHold::Reply, senderHolds ? "RETR" : "STOR"});
+    dialogs.Dialogs.Boxes.clear();
+    ASSERT_TRUE(Click(stos->Button1->Handle()));
+    ASSERT_TRUE(WaitUntil([&] { return holding.Waiting(); }, 15000)) << Sides();
+    EXPECT_TRUE(WaitUntil([&] { return other.Count(senderHolds ? "STOR" : "RETR") == 1; })) << Sides();
+    EXPECT_TRUE(stos->TransferActive());
+    holding.Release();
+    ASSERT_TRUE(WaitUntil([&] { return !dialogs.Dialogs.Boxes.empty(); }, 15000)) << Sides();
+    ASSERT_TRUE(Idle()) << Sides();
+    EXPECT_EQ(BoxTexts(), (std::vector<String>{"[Status...] Transfer is complete!"}));
+    EXPECT_EQ(receiver.Stored()["a b.bin"], String(kData, sizeof kData - 1));
+    stos.reset();
+    form->CloseAllChildren();
+    form.reset();
+  }
+}
+
+// Every way a copy fails ends it with one box, both sides idle: a side that
+// can no longer finish has its connection ended, the other lists again.
 TEST_F(StosTest, EndsWithOneBoxAndBothSidesIdle) {
+  const String held = "the receiver's final held";
   struct TCase {
     const char* Name;
     std::map<String, std::vector<String>> ReceiverReplies, SenderReplies;
     bool MissingSource = false;
     int CutAfter = -1;
+    // The receiver holds its final reply to STOR; the clients' time-out is
+    // a second.
+    bool HoldFinal = false;
     const char* BoxHas;
-    bool Stor;  // the receiver saw STOR
+    bool Stor;               // the receiver saw STOR
+    bool ReceiverEnded = false;  // the receiving side's connection was ended
   } cases[] = {
-      {"a 226 at once to STOR", {{"STOR", {"226 Stored at once\r\n"}}}, {}, false, -1, "Transfer is complete!", true},
-      {"RETR 550", {}, {}, true, -1, "Sending Server Error: 550 No such file", false},
-      {"STOR 553", {{"STOR", {"553 Could not create file.\r\n"}}}, {}, false, -1,
-       "Receiving Server Error: 553 Could not create file.", true},
-      {"a sender's 426, a receiver's 226", {}, {}, false, 5, "Sending Server: 426 Connection closed", true},
-      {"PASV 200", {{"PASV", {"", "200 OK\r\n"}}}, {}, false, -1, "Receiving Server Error: 200 OK", false},
-      {"PORT 250", {}, {{"PORT", {"250 Fine\r\n"}}}, false, -1, "Sending Server Error: 250 Fine", false},
-      {"a bad 227", {{"PASV", {"", "227 Entering Passive Mode (1,2,3)\r\n"}}}, {}, false, -1, "no valid data address",
-       false},
+      {"a 226 at once to STOR", {{"STOR", {"226 Stored at once\r\n"}}}, {}, false, -1, false,
+       "Transfer is complete!", true},
+      {"a sender that refuses RETR", {}, {}, true, -1, false, "Sending Server Error: 550 No such file", true, true},
+      {"a receiver that refuses STOR", {{"STOR", {"550 Permission denied.\r\n"}}}, {}, false, -1, false,
+       "Receiving Server Error: 550 Permission denied.", true},
+      {"a sender's 426 after part of the file, a receiver's 226", {}, {}, false, 5, false,
+       "Sending Server: 426 Connection closed; transfer aborted\nReceiving Server: 226 Transfer complete", true},
+      {"a sender's 150 then 426, no final of the receiver",
+       {},
+       {{"RETR", {"150 Opening data connection\r\n426 Connection closed; transfer aborted\r\n"}}},
+       false, -1, true,
+       "Sending Server: 426 Connection closed; transfer aborted\n"
+       "Receiving Server: no final reply came within 1 second",
+       true, true},
+      {"a receiver that never sends its final reply", {}, {}, false, -1, true,
+       "Sending Server: 226 Transfer complete\nReceiving Server: no final reply came within 1 second", true, true},
+      {"PASV 200", {{"PASV", {"", "200 OK\r\n"}}}, {}, false, -1, false, "Receiving Server Error: 200 OK", false},
+      {"PORT 250", {}, {{"PORT", {"250 Fine\r\n"}}}, false, -1, false, "Sending Server Error: 250 Fine", false},
+      {"a bad 227", {{"PASV", {"", "227 Entering Passive Mode (1,2,3)\r\n"}}}, {}, false, -1, false,
+       "no valid data address", false},
   };
+  int shot = 0;
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
+    ++shot;
+    TReg::WriteInteger(SettingsSection, "TimeOut", c.HoldFinal ? 1 : 0);
     TFtpScript rs = ReceiverScript();
     rs.Replies = c.ReceiverReplies;
     TFtpScript ss = SenderScript();
@@ -487,31 +598,40 @@ TEST_F(StosTest, EndsWithOneBoxAndBothSidesIdle) {
     OpenStoS(receiver.Port(), sender.Port());
     ConnectBoth();
     SelectSending("a b.bin");
+    if (c.HoldFinal) receiver.Hold({TFtpHold::LastByte, "STOR"});
     dialogs.Dialogs.Boxes.clear();
     ASSERT_TRUE(Click(stos->Button1->Handle()));
-    ASSERT_TRUE(WaitUntil([&] { return !dialogs.Dialogs.Boxes.empty(); }, 15000));
-    ASSERT_TRUE(Idle());
+    ASSERT_TRUE(WaitUntil([&] { return !dialogs.Dialogs.Boxes.empty(); }, 15000)) << Sides();
+    ASSERT_TRUE(Idle()) << Sides();
     PumpFor(200);
     ASSERT_EQ(dialogs.Dialogs.Boxes.size(), 1u) << ::testing::PrintToString(BoxTexts());
     bool complete = String(c.BoxHas) == "Transfer is complete!";
     EXPECT_EQ(dialogs.Dialogs.Boxes[0].caption, complete ? "Status..." : "Server Error");
     EXPECT_NE(dialogs.Dialogs.Boxes[0].text.find(c.BoxHas), String::npos) << dialogs.Dialogs.Boxes[0].text;
+    // A copy that failed after STOR went out warns of the receiver's file.
+    EXPECT_EQ(dialogs.Dialogs.Boxes[0].text.find("may be incomplete") != String::npos,
+              !complete && c.Stor && c.ReceiverReplies.count("STOR") == 0)
+        << dialogs.Dialogs.Boxes[0].text;
     EXPECT_EQ(receiver.Count("STOR"), c.Stor ? 1 : 0);
+    EXPECT_EQ(sender.Count("RETR"), c.Stor ? 1 : 0);
     EXPECT_FALSE(stos->TransferActive());
-    // The next listing brings no "complete" box.
-    SendMessageA(stos->ComboDir1->EditHandle(), WM_KEYDOWN, VK_RETURN, 0);
-    ASSERT_TRUE(WaitUntil([&] { return receiver.Count("CWD") == 1; }));
-    ASSERT_TRUE(Idle());
-    EXPECT_EQ(dialogs.Dialogs.Boxes.size(), 1u) << ::testing::PrintToString(BoxTexts());
-    if (c.CutAfter >= 0) {
-      // Both lines, and the warning.
-      EXPECT_NE(dialogs.Dialogs.Boxes[0].text.find("Receiving Server: 226"), String::npos);
-      EXPECT_NE(dialogs.Dialogs.Boxes[0].text.find("may be incomplete"), String::npos);
+    EXPECT_EQ(stos->Ftp1->GetConnected(), !c.ReceiverEnded) << Sides();
+    EXPECT_EQ(stos->RBConnect->Enabled(), c.ReceiverEnded);
+    SaveScreenshot(stos->Handle(), "ended-" + IntToStr(shot));
+    receiver.Release();
+    if (!c.ReceiverEnded) {
+      // The next listing brings no "complete" box.
+      int cwds = receiver.Count("CWD");
+      SendMessageA(stos->ComboDir1->EditHandle(), WM_KEYDOWN, VK_RETURN, 0);
+      ASSERT_TRUE(WaitUntil([&] { return receiver.Count("CWD") == cwds + 1; })) << Sides();
+      ASSERT_TRUE(Idle()) << Sides();
     }
+    EXPECT_EQ(dialogs.Dialogs.Boxes.size(), 1u) << ::testing::PrintToString(BoxTexts());
     stos.reset();
     form->CloseAllChildren();
     form.reset();
   }
+  TReg::WriteInteger(SettingsSection, "TimeOut", 0);
 }
 
 TEST_F(StosTest, OverwritePromptAndHostileNames) {
@@ -551,33 +671,75 @@ TEST_F(StosTest, OverwritePromptAndHostileNames) {
   EXPECT_EQ(sender.Count("RETR"), 1);
 }
 
-TEST_F(StosTest, AbortWhileTheFinalsAreAwaitedShowsNoBox) {
-  TFtpScript ss = SenderScript();
-  ss.Files["big.bin"] = String(200000, 'z');
-  ss.Listing = UnixLine("big.bin", 200000);
-  ss.PaceBytes = 1000;
-  ss.PaceMs = 20;
-  TFtpScriptServer& receiver = StartServer(ReceiverScript());
-  TFtpScriptServer& sender = StartServer(ss);
-  OpenStoS(receiver.Port(), sender.Port());
-  ConnectBoth();
-  SelectSending("big.bin");
-  ASSERT_TRUE(Click(stos->Button1->Handle()));
-  ASSERT_TRUE(WaitUntil([&] { return Has(stos->Memo1, "<-- 150 Ok to send data"); }, 15000));
-  EXPECT_TRUE(stos->TransferActive());
-  // Both sides stay busy: a directory change waits.
-  SendMessageA(stos->ComboDir2->EditHandle(), WM_KEYDOWN, VK_RETURN, 0);
-  ASSERT_EQ(dialogs.Dialogs.Boxes.size(), 1u);
-  EXPECT_EQ(dialogs.Dialogs.Boxes[0].text, "You must wait for the current operation to finish.");
-  ASSERT_TRUE(Click(stos->Button2->Handle()));
-  ASSERT_TRUE(Idle());
-  PumpFor(300);
-  EXPECT_EQ(dialogs.Dialogs.Boxes.size(), 1u) << ::testing::PrintToString(BoxTexts());
-  EXPECT_TRUE(Has(stos->Memo1, "Receiving Server Aborted Command"));
-  EXPECT_TRUE(Has(stos->Memo1, "Sending Server Aborted Command"));
-  EXPECT_FALSE(stos->TransferActive());
-  EXPECT_FALSE(stos->Ftp1->GetConnected());
-  EXPECT_TRUE(stos->RBConnect->Enabled());
+// Abort, or Close, while the file moves between the servers: the copy ends
+// at once without a box, both control connections close, and after Abort
+// both sides connect again and copy (each server serves its next
+// connection only once the first one closed).
+TEST_F(StosTest, AbortOrCloseMidwayEndsTheCopy) {
+  for (bool close : {false, true}) {
+    SCOPED_TRACE(close ? "Close" : "Abort");
+    TFtpScript ss = SenderScript();
+    ss.Files["big.bin"] = String(200000, 'z');
+    ss.Listing += UnixLine("big.bin", 200000);
+    ss.PaceBytes = 1000;
+    ss.PaceMs = 20;
+    ss.Connections = 2;
+    TFtpScript rs = ReceiverScript();
+    rs.Connections = 2;
+    TFtpScriptServer& receiver = StartServer(rs);
+    TFtpScriptServer& sender = StartServer(ss);
+    OpenStoS(receiver.Port(), sender.Port());
+    ConnectBoth();
+    SelectSending("big.bin");
+    dialogs.Dialogs.Boxes.clear();
+    ASSERT_TRUE(Click(stos->Button1->Handle()));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return Has(stos->Memo1, "<-- 150 Ok to send data") && Has(stos->Memo2, "<-- 150 Opening data connection"); },
+        15000))
+        << Sides();
+    EXPECT_TRUE(stos->TransferActive());
+    // Both sides stay busy: a directory change waits.
+    SendMessageA(stos->ComboDir2->EditHandle(), WM_KEYDOWN, VK_RETURN, 0);
+    ASSERT_EQ(dialogs.Dialogs.Boxes.size(), 1u);
+    EXPECT_EQ(dialogs.Dialogs.Boxes[0].text, "You must wait for the current operation to finish.");
+    if (close) {
+      TFormStoS* w = stos.release();
+      HWND wnd = w->Handle();
+      ASSERT_TRUE(Click(w->Button3->Handle()));
+      ASSERT_TRUE(WaitUntil([&] { return !IsWindow(wnd); }));
+      PumpFor(300);
+      EXPECT_EQ(dialogs.Dialogs.Boxes.size(), 1u) << ::testing::PrintToString(BoxTexts());
+    } else {
+      ASSERT_TRUE(Click(stos->Button2->Handle()));
+      ASSERT_TRUE(Idle()) << Sides();
+      PumpFor(300);
+      EXPECT_EQ(dialogs.Dialogs.Boxes.size(), 1u) << ::testing::PrintToString(BoxTexts());
+      EXPECT_TRUE(Has(stos->Memo1, "Receiving Server Aborted Command"));
+      EXPECT_TRUE(Has(stos->Memo1, "Sending Server Aborted Command"));
+      EXPECT_FALSE(stos->TransferActive());
+      EXPECT_FALSE(stos->Ftp1->GetConnected());
+      EXPECT_FALSE(stos->Ftp2->GetConnected());
+      EXPECT_TRUE(stos->RBConnect->Enabled());
+      EXPECT_TRUE(stos->SBConnect->Enabled());
+      SaveScreenshot(stos->Handle(), "aborted");
+
+      // A later copy.
+      ASSERT_TRUE(Click(stos->RBConnect->Handle()));
+      ASSERT_TRUE(Click(stos->SBConnect->Handle()));
+      ASSERT_TRUE(WaitUntil([&] { return stos->Ftp1->GetConnected() && stos->Ftp2->GetConnected(); }, 30000))
+          << Sides();
+      ASSERT_TRUE(Idle()) << Sides();
+      SelectSending("a b.bin");
+      ASSERT_TRUE(Click(stos->Button1->Handle()));
+      ASSERT_TRUE(WaitUntil([&] { return dialogs.Dialogs.Boxes.size() == 2; }, 15000)) << Sides();
+      ASSERT_TRUE(Idle()) << Sides();
+      EXPECT_EQ(dialogs.Dialogs.Boxes[1].text, "Transfer is complete!");
+      EXPECT_EQ(receiver.Stored()["a b.bin"], String(kData, sizeof kData - 1));
+      stos.reset();
+    }
+    form->CloseAllChildren();
+    form.reset();
+  }
 }
 
 TEST_F(StosTest, AnUnconnectedSenderAndClosingDuringAHeldListing) {
