@@ -5,6 +5,7 @@
 #include <set>
 
 #include "Png.h"
+#include "classlib/Controls.h"
 #include "Winwait.h"
 
 namespace {
@@ -63,12 +64,25 @@ void AutoShot(HWND wnd) {
   }
 }
 
+// A form being freed whose child window goes: the form is shot while the
+// screen still shows it whole (its controls go before the form hides).
+bool FormGoing(HWND child, HWND& root) {
+  if (!(GetWindowLongPtrA(child, GWL_STYLE) & WS_CHILD)) return false;
+  root = GetAncestor(child, GA_ROOT);
+  if (!root || root == child || !Shootable(root)) return false;
+  TControl* form = TControl::FindControl(root);
+  return form && form->IsDestroying();
+}
+
 LRESULT CALLBACK HideHook(int code, WPARAM w, LPARAM l) {
   if (code == HC_ACTION) {
     const CWPSTRUCT* m = reinterpret_cast<const CWPSTRUCT*>(l);
     if (m->message == WM_WINDOWPOSCHANGING) {
       const WINDOWPOS* wp = reinterpret_cast<const WINDOWPOS*>(m->lParam);
       if ((wp->flags & SWP_HIDEWINDOW) && Shootable(m->hwnd)) AutoShot(m->hwnd);
+    } else if (m->message == WM_DESTROY) {
+      HWND root = nullptr;
+      if (FormGoing(m->hwnd, root)) AutoShot(root);
     }
   }
   return CallNextHookEx(gHook, code, w, l);
