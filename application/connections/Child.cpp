@@ -25,9 +25,9 @@
 namespace {
 
 // The log and the status texts reach the screen at most this often while
-// they keep coming: under Wine every append to the memo costs time in
-// proportion to all its text, and every status text a repaint of the
-// host's status bar. The timer that waits out the rest of the interval.
+// they keep coming: the lines that came meanwhile go to the memo in one
+// append, the last status text of each panel to the host in one call. The
+// timer that waits out the rest of the interval.
 constexpr uint64_t kDisplayInterval = 100;
 constexpr UINT_PTR kDisplayTimer = 0x4E44;
 // The timer that waits out the rest of LocalNoticeInterval.

@@ -191,17 +191,6 @@ String RandomBytes(size_t n, unsigned seed) {
   return s;
 }
 
-// Waits until the client closes (or resets) the connection d, 60 s at most.
-bool ClosedByClient(SOCKET d) {
-  char buf[4096];
-  for (int waits = 0; waits < 6;) {
-    int n = recv(d, buf, sizeof buf, 0);
-    if (n == 0 || (n < 0 && WSAGetLastError() != WSAETIMEDOUT)) return true;
-    if (n < 0) ++waits;
-  }
-  return false;
-}
-
 // The last three states the client went through.
 std::vector<TFtpState> LastStates(const std::vector<TFtpState>& states) {
   return std::vector<TFtpState>(states.end() - std::min<ptrdiff_t>(3, std::ssize(states)), states.end());
@@ -319,7 +308,7 @@ TEST_F(FtpData, ADataConnectionThatNeverEndsAfterTheCloseFails) {
       SendBytes(d, "the first bytes");
       SendBytes(x.Ctrl, "226 Transfer complete\r\n");
       shutdown(x.Ctrl, SD_SEND);
-      count = ClosedByClient(d) ? 1 : 2;
+      count = ClosedByPeer(d) ? 1 : 2;
       closesocket(d);
       return false;
     }};
