@@ -347,6 +347,9 @@ void TFtpScriptServer::Serve(SOCKET s) {
       bool whole = d != INVALID_SOCKET;
       String data = bytes.substr(std::min(restAt, bytes.size()));
       restAt = 0;
+      const int kept = script_.CloseAfterFinal.Bytes;
+      if (closeAfter && script_.CloseAfterFinal.KeepData && kept >= 0 && static_cast<size_t>(kept) < data.size())
+        data.resize(static_cast<size_t>(kept));
       bool cut = script_.RetrCutAfter >= 0 && static_cast<size_t>(script_.RetrCutAfter) < data.size();
       if (cut) data.resize(static_cast<size_t>(script_.RetrCutAfter));
       // Held in the middle: the first half, then the rest in pieces, each
