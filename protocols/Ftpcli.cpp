@@ -353,6 +353,13 @@ void TCustomFtpCli::TriggerRequestDone(WORD Error) {
     (this->*FNextRequest)();
     return;
   }
+  if (FCloseAfterFinal) {
+    // The transfer the server closed after ends: the close is told first,
+    // and the request ends ready as every other does.
+    FCloseAfterFinal = false;
+    StopDataEndTimer();
+    TellControlClosed(FCloseAfterFinalError);
+  }
   StateChange(ftpReady);
   // Nothing of the data connection reaches the handlers after the report.
   DetachDataSocket();
@@ -365,12 +372,6 @@ void TCustomFtpCli::TriggerRequestDone(WORD Error) {
   FHighLevelFlag = false;
   FNextRequest = nullptr;
   if (FWindowHandle) PostMessageA(FWindowHandle, WM_FTP_REQUEST_DONE, 0, static_cast<LPARAM>(Error));
-  if (FCloseAfterFinal) {
-    // The transfer the server closed after is reported: now the close.
-    FCloseAfterFinal = false;
-    StopDataEndTimer();
-    TellControlClosed(FCloseAfterFinalError);
-  }
 }
 
 void TCustomFtpCli::FailRequest(int Code, const String& Text) {
@@ -620,15 +621,15 @@ void TCustomFtpCli::ControlSocketSessionClosed(TObject*, WORD Error) {
   FReceiveLen = 0;
   FMultiLineCode.clear();
   FSkippingLongLine = false;
-  if (!local && FState != ftpAbort && FRequestType != ftpRqAbort && TransferAwaitsDataEnd() && FWindowHandle &&
-      SetTimer(FWindowHandle, kDataEndTimer, static_cast<UINT>(std::max(FDataEndTimeout, 1)), nullptr)) {
+  if (!local && FState != ftpAbort && TransferAwaitsDataEnd() && FWindowHandle) {
     // The server answered the transfer and went: what the data connection
     // still holds is the rest of it. The transfer ends with the data
     // connection, and the close is told then.
     FCloseAfterFinal = true;
     FCloseAfterFinalError = Error;
-    FDataEndCount = FByteCount;
-    return;
+    FDataEndLast = GetTickCount64();
+    if (ArmDataEndTimer(DataEndRest())) return;
+    FCloseAfterFinal = false;
   }
   ControlConnectionClosed(Error, local);
 }
@@ -1223,6 +1224,7 @@ void TCustomFtpCli::DataGetDataAvailable(TObject*, WORD) {
   if (n > 0) {
     DownloadAccepted();
     FByteCount += n;
+    if (FCloseAfterFinal) FDataEndLast = GetTickCount64();
     if (FLocalStream && FTransferFailCode == 0) {
       int64_t put = -1;
       try {
@@ -1295,23 +1297,28 @@ bool TCustomFtpCli::TransferAwaitsDataEnd() const {
          (FNext == &TCustomFtpCli::GetFinalReply || FNext == &TCustomFtpCli::PutFinalReply);
 }
 
+uint64_t TCustomFtpCli::DataEndRest() const {
+  const uint64_t limit = static_cast<uint64_t>(std::max(FDataEndTimeout, 1));
+  const uint64_t since = GetTickCount64() - FDataEndLast;
+  return since < limit ? limit - since : 0;
+}
+
+bool TCustomFtpCli::ArmDataEndTimer(uint64_t Ms) {
+  return FWindowHandle &&
+         SetTimer(FWindowHandle, kDataEndTimer, static_cast<UINT>(std::max<uint64_t>(Ms, 1)), nullptr) != 0;
+}
+
 void TCustomFtpCli::DataEndTimerTick() {
-  if (!FCloseAfterFinal) {
-    StopDataEndTimer();
-    return;
-  }
-  // Bytes came, or wait to be read (a busy thread reads late), or the
-  // close waits to be told: the wait goes on.
-  bool waiting = false;
+  StopDataEndTimer();
+  if (!FCloseAfterFinal) return;
+  // Bytes that wait to be read, or the data connection's close that waits
+  // to be told, count as come now.
   if (FDataSocket && FDataSocket->State() == wsConnected) {
     char c;
-    waiting = WSocket_recv(FDataSocket->HSocket(), &c, 1, MSG_PEEK) >= 0;
+    if (WSocket_recv(FDataSocket->HSocket(), &c, 1, MSG_PEEK) >= 0) FDataEndLast = GetTickCount64();
   }
-  if (FByteCount != FDataEndCount || waiting) {
-    FDataEndCount = FByteCount;
-    return;
-  }
-  StopDataEndTimer();
+  // A byte came since the timer was set: the rest of the limit is waited.
+  if (uint64_t rest = DataEndRest(); rest > 0 && ArmDataEndTimer(rest)) return;
   const String text = "426 The server closed the connection; the data connection did not end";
   TriggerDisplay("! " + text);
   SetTransferFailure(426, text);

@@ -42,9 +42,11 @@
 //   download created is removed again when the request fails before that.
 // - A server that closes the control connection after a transfer's final
 //   reply while the data connection still delivers: the close waits
-//   (FCloseAfterFinal) until the data connection ends, then the transfer
-//   is reported and the close told after it. A data connection that moves
-//   no byte for DataEndTimeout ms fails the transfer (DataEndTimerTick).
+//   (FCloseAfterFinal) until the data connection ends, then the close is
+//   told and the transfer reported. A data connection that brings no byte
+//   for DataEndTimeout ms, counted from the close or from its last byte
+//   after it, fails the transfer (DataEndTimerTick); an abort meanwhile
+//   ends it as aborted.
 #pragma once
 
 #include <cstdint>
@@ -302,10 +304,15 @@ class TCustomFtpCli : public TComponent, public TWindowObject {
   // Bytes moved by the current transfer.
   int64_t ByteCount() const { return FByteCount; }
   // A transfer whose server closed the control connection after the final
-  // reply waits for the end of its data connection as long as each period
-  // of this many milliseconds brings a byte; a period without one fails it.
+  // reply waits for the end of its data connection until this many
+  // milliseconds pass without a byte (counted from the close, or from the
+  // last byte after it); then it fails.
   int DataEndTimeout() const { return FDataEndTimeout; }
   void SetDataEndTimeout(int Value) { FDataEndTimeout = Value; }
+  // Such a transfer waits for its data connection's end now: its control
+  // connection is closed already, and only AbortAsync or the limit ends
+  // it before the data does.
+  bool DataEndPending() const { return FCloseAfterFinal; }
   // The hidden window; its messages go to WndProc.
   HWND Handle() const { return FWindowHandle; }
   void WindowMessage(HWND Wnd, TMessage& Msg) override { WndProc(Msg); }
@@ -436,9 +443,12 @@ class TCustomFtpCli : public TComponent, public TWindowObject {
   // The transfer's final reply came; its data connection has not ended.
   bool TransferAwaitsDataEnd() const;
   // The wait of a transfer for its data connection's end after the control
-  // connection closed: a tick that finds no byte moved, none to read and
-  // no close to tell ends it as failed.
+  // connection closed: a tick that finds the limit over since the last
+  // byte, none to read and no close to tell ends it as failed.
   void DataEndTimerTick();
+  // The milliseconds left of the limit (0: over); the timer set for Ms.
+  uint64_t DataEndRest() const;
+  bool ArmDataEndTimer(uint64_t Ms);
   void StopDataEndTimer();
 
   HWND FWindowHandle = nullptr;
@@ -550,12 +560,12 @@ class TCustomFtpCli : public TComponent, public TWindowObject {
   int FTransferFailCode = 0;
   String FTransferFailText;
   // The server closed the control connection (with this error) after the
-  // transfer's final reply: told once the transfer is reported.
+  // transfer's final reply: told as the transfer ends.
   bool FCloseAfterFinal = false;
   WORD FCloseAfterFinalError = 0;
   int FDataEndTimeout = 10000;
-  // ByteCount at the last tick of the wait.
-  int64_t FDataEndCount = 0;
+  // Tick count of the close, or of the last byte after it.
+  uint64_t FDataEndLast = 0;
   static constexpr int kSendBlockSize = 1460;
   static constexpr int kRecvBlockSize = 4096;
   char FSendBuffer[kSendBlockSize] = {};

@@ -25,9 +25,9 @@
 namespace {
 
 // The log and the status texts reach the screen at most this often while
-// they keep coming: under Wine every append to the memo costs time in
-// proportion to all its text, and every status text a repaint of the
-// host's status bar. The timer that waits out the rest of the interval.
+// they keep coming: the lines that came meanwhile go to the memo in one
+// append, the last status text of each panel to the host in one call. The
+// timer that waits out the rest of the interval.
 constexpr uint64_t kDisplayInterval = 100;
 constexpr UINT_PTR kDisplayTimer = 0x4E44;
 // The timer that waits out the rest of LocalNoticeInterval.
@@ -598,8 +598,10 @@ void TFormMdi::Ftp1BgException(TObject*, Exception& e, bool& canClose) {
 }
 
 void TFormMdi::TimeOutTimer(TObject*) {
-  // A question or input box of the window keeps the connection as it is.
-  if (held_ > 0) return;
+  // A question or input box of the window keeps the connection as it is;
+  // a transfer that waits for its data connection's end after the server
+  // closed has a limit of its own, whose end the user is told.
+  if (held_ > 0 || Ftp1->DataEndPending()) return;
   ++TimeOut->Tag;
   bool ready = Ftp1->ClientState() == ftpReady && !busy_;
   switch (IdleTick(ready, TimeOutDisabled, KeepAliveOn, static_cast<int>(TimeOut->Tag), NoopInterval,
@@ -735,7 +737,16 @@ void TFormMdi::Dispatch(TMessage& msg) {
 
 void TFormMdi::CancelBClick(TObject*) {
   // The running operation takes the press first.
-  if (std::shared_ptr<TConnectionOperation> op = operation_; op && busy_ && op->Cancel()) return;
+  std::shared_ptr<TConnectionOperation> op = operation_;
+  const bool taken = op && busy_ && op->Cancel();
+  // A transfer that waits for its data connection's end after the server
+  // closed the control connection meets no further block nor reply that
+  // would stop it: the press ends it now, as the user's abort.
+  if (busy_ && Ftp1->DataEndPending()) {
+    AbortRequest();
+    return;
+  }
+  if (taken) return;
   // Only a running command is aborted: a press that comes after the end of
   // an operation leaves the connection alone.
   if (busy_ && Ftp1->GetConnected()) AbortRequest();

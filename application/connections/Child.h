@@ -434,6 +434,8 @@ class TFormMdi : public TForm, public TConnectionWindow, private TConnectionPort
   // aborted, reported later, is no news (until the next connect).
   bool timedOut_ = false;
   bool sizeKnown_ = false;
+  // The bytes the file held when its transfer began (a resume's offset).
+  int64_t transferFrom_ = 0;
   // The last reply line received, to tell the server's 426 from ours.
   String lastReply_;
   TReplaceQuestion replaceQuestion_;

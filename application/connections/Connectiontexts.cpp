@@ -37,7 +37,7 @@ String KilobitsText(int64_t bytesPerSecond) {
   return Format("%.2n", static_cast<double>(bytesPerSecond) * 8.0 / 1000.0);
 }
 
-TProgressTexts ProgressTexts(int64_t done, int64_t total, bool knownTotal, int64_t tenths) {
+TProgressTexts ProgressTexts(int64_t done, int64_t total, bool knownTotal, int64_t tenths, int64_t from) {
   TProgressTexts t;
   if (knownTotal && done >= total) {
     t.SizeSpeed = "Transfer Complete";
@@ -50,7 +50,8 @@ TProgressTexts ProgressTexts(int64_t done, int64_t total, bool knownTotal, int64
     return t;
   }
   int64_t seconds = tenths / 10;
-  int64_t rate = seconds != 0 ? done / seconds : done;
+  int64_t moved = std::max<int64_t>(done - from, 0);
+  int64_t rate = seconds != 0 ? moved / seconds : moved;
   String kbps = KilobitsText(rate);
   if (!knownTotal) {
     // Without a size nothing can be told of what is left.

@@ -22,13 +22,15 @@ String CommandStatusText(const String& command);
 String CommandWord(const String& line);
 
 // The transfer panel for done of total bytes (total unknown: knownTotal
-// false) tenths of a second after the file started.
+// false) tenths of a second after the file started with from bytes done (a
+// resume's offset): the rate is that of the bytes moved since then, the
+// time left that of the bytes still to move at that rate.
 struct TProgressTexts {
   String SizeSpeed, Timer, Percent;
   int Position = 0;       // of the bar, 0..1000
   bool Complete = false;  // the transfer is over: the panel stops
 };
-TProgressTexts ProgressTexts(int64_t done, int64_t total, bool knownTotal, int64_t tenths);
+TProgressTexts ProgressTexts(int64_t done, int64_t total, bool knownTotal, int64_t tenths, int64_t from = 0);
 // Kilobits per second of a rate in bytes per second, two decimals with the
 // locale's separators: 123456 gives "987.65".
 String KilobitsText(int64_t bytesPerSecond);

@@ -34,6 +34,7 @@ void TFormMdi::ShowDownloadStart(const String& remote, const String& local, int6
 
 void TFormMdi::ShowTransferStart(const String& from, const String& to, int64_t position) {
   TransferDone = 0;
+  transferFrom_ = std::max<int64_t>(position, 0);
   Prog1->SetPosition(sizeKnown_ && TransferSize > 0 ? static_cast<int>(position * 1000 / TransferSize) : 0);
   TransferFile->SetCaption(from);
   AsFile->SetCaption(to);
@@ -79,7 +80,7 @@ void TFormMdi::SetPanelText(TPanelLine line, const String& text) {
 }
 
 void TFormMdi::ShowTransferProgress() {
-  TProgressTexts t = ProgressTexts(TransferDone, TransferSize, sizeKnown_, Timer1->Tag);
+  TProgressTexts t = ProgressTexts(TransferDone, TransferSize, sizeKnown_, Timer1->Tag, transferFrom_);
   Prog1->SetPosition(t.Position);
   SizeSpeed->SetCaption(t.SizeSpeed);
   if (t.Complete) {

@@ -191,17 +191,6 @@ String RandomBytes(size_t n, unsigned seed) {
   return s;
 }
 
-// Waits until the client closes (or resets) the connection d, 60 s at most.
-bool ClosedByClient(SOCKET d) {
-  char buf[4096];
-  for (int waits = 0; waits < 6;) {
-    int n = recv(d, buf, sizeof buf, 0);
-    if (n == 0 || (n < 0 && WSAGetLastError() != WSAETIMEDOUT)) return true;
-    if (n < 0) ++waits;
-  }
-  return false;
-}
-
 // The last three states the client went through.
 std::vector<TFtpState> LastStates(const std::vector<TFtpState>& states) {
   return std::vector<TFtpState>(states.end() - std::min<ptrdiff_t>(3, std::ssize(states)), states.end());
@@ -211,11 +200,12 @@ std::vector<TFtpState> LastStates(const std::vector<TFtpState>& states) {
 
 // A server that answers a transfer and closes the control connection at
 // once (a session limit, a shutdown) while the data connection still holds
-// the rest: the request ends once that has come, as done, and the close is
-// told after it (ftpReady, then ftpNotConnected). The data closed before
-// the 226 as servers send it, with megabytes still on the way; or the 226
-// and the close first, and the rest of the data only once the client has
-// seen the close. RETR, LIST, and a sequence that would QUIT.
+// the rest: the request ends once that has come, as done; the close is
+// told first (ftpNotConnected), and the request ends ready as any other.
+// The data closed before the 226 as servers send it, with megabytes still
+// on the way; or the 226 and the close first, and the rest of the data
+// only once the client has seen the close. RETR, LIST, and a sequence that
+// would QUIT.
 TEST_F(FtpData, AFinalReplyThenTheControlCloseKeepsTheWholeTransfer) {
   std::atomic<int>& seen = count;
   String listing;
@@ -285,7 +275,8 @@ TEST_F(FtpData, AFinalReplyThenTheControlCloseKeepsTheWholeTransfer) {
     EXPECT_EQ(got.size(), data.size());
     EXPECT_TRUE(got == data);
     EXPECT_EQ(rec.SessionClosed, closed + 1);
-    EXPECT_EQ(LastStates(states), (std::vector<TFtpState>{ftpReady, ftpNotConnected, ftpInternalReady}));
+    EXPECT_EQ(LastStates(states), (std::vector<TFtpState>{ftpNotConnected, ftpInternalReady, ftpReady}));
+    EXPECT_EQ(ftp->ClientState(), ftpReady);
     EXPECT_FALSE(ftp->Connected());
     const String verb = c.list ? "LIST" : "RETR big.bin";
     EXPECT_EQ(cmds.Get().back(), verb);
@@ -295,7 +286,7 @@ TEST_F(FtpData, AFinalReplyThenTheControlCloseKeepsTheWholeTransfer) {
 // The server answers and closes the control connection but never ends the
 // data connection: the transfer fails once no byte came for the time limit
 // (or at the caller's abort), keeping what came; the data connection is
-// closed and the close told after the end.
+// closed, the close told, and the request ends ready.
 TEST_F(FtpData, ADataConnectionThatNeverEndsAfterTheCloseFails) {
   std::atomic<int>& dataClosed = count;
   struct Case {
@@ -319,7 +310,7 @@ TEST_F(FtpData, ADataConnectionThatNeverEndsAfterTheCloseFails) {
       SendBytes(d, "the first bytes");
       SendBytes(x.Ctrl, "226 Transfer complete\r\n");
       shutdown(x.Ctrl, SD_SEND);
-      count = ClosedByClient(d) ? 1 : 2;
+      count = ClosedByPeer(d) ? 1 : 2;
       closesocket(d);
       return false;
     }};
@@ -335,6 +326,7 @@ TEST_F(FtpData, ADataConnectionThatNeverEndsAfterTheCloseFails) {
     if (c.abort) {
       ASSERT_TRUE(WaitFor([&] { return ftp->CommandSocket()->State() == wsClosed || rec.Done.size() > n; }, 10000));
       ASSERT_TRUE(WaitFor([&] { return ftp->ByteCount() == 15 || rec.Done.size() > n; }, 10000));
+      EXPECT_TRUE(ftp->DataEndPending());
       ftp->AbortAsync();
     }
     ASSERT_TRUE(rec.WaitDone(n + 1, 20000));
@@ -349,8 +341,10 @@ TEST_F(FtpData, ADataConnectionThatNeverEndsAfterTheCloseFails) {
     EXPECT_EQ(dataClosed, 1);
     EXPECT_EQ(rec.SessionClosed, closed + 1);
     if (!c.abort) {
-      EXPECT_EQ(LastStates(states), (std::vector<TFtpState>{ftpReady, ftpNotConnected, ftpInternalReady}));
+      EXPECT_EQ(LastStates(states), (std::vector<TFtpState>{ftpNotConnected, ftpInternalReady, ftpReady}));
     }
+    EXPECT_EQ(ftp->ClientState(), ftpReady);
+    EXPECT_FALSE(ftp->DataEndPending());
     EXPECT_FALSE(ftp->Connected());
   }
 }

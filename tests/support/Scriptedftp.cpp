@@ -93,12 +93,7 @@ bool TFtpScriptServer::ClosesAfterFinal(const String& verb) {
 void TFtpScriptServer::EndAfterFinal(SOCKET s, SOCKET d) {
   if (!script_.CloseAfterFinal.KeepData) return;
   shutdown(s, SD_SEND);
-  char buf[4096];
-  for (int waits = 0; waits < 6;) {
-    int n = recv(d, buf, sizeof buf, 0);
-    if (n == 0 || (n < 0 && WSAGetLastError() != WSAETIMEDOUT)) break;
-    if (n < 0) ++waits;
-  }
+  ClosedByPeer(d);
   closesocket(d);
 }
 
@@ -352,6 +347,9 @@ void TFtpScriptServer::Serve(SOCKET s) {
       bool whole = d != INVALID_SOCKET;
       String data = bytes.substr(std::min(restAt, bytes.size()));
       restAt = 0;
+      const int kept = script_.CloseAfterFinal.Bytes;
+      if (closeAfter && script_.CloseAfterFinal.KeepData && kept >= 0 && static_cast<size_t>(kept) < data.size())
+        data.resize(static_cast<size_t>(kept));
       bool cut = script_.RetrCutAfter >= 0 && static_cast<size_t>(script_.RetrCutAfter) < data.size();
       if (cut) data.resize(static_cast<size_t>(script_.RetrCutAfter));
       // Held in the middle: the first half, then the rest in pieces, each
@@ -388,8 +386,8 @@ void TFtpScriptServer::Serve(SOCKET s) {
       SendBytes(s, "150 Ok to send data\r\n");
       SOCKET d = accept();
       if ((script_.PaceStor || held == TFtpHold::MidFile) && d != INVALID_SOCKET) {
-        // A small window: the client cannot hand the whole file to loopback
-        // buffers (which grow to megabytes) before the paced reads take it.
+        // A small receive window: the client cannot hand the whole file to
+        // the sockets' buffers before the paced reads take it.
         int window = 64 << 10;
         setsockopt(d, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&window), sizeof window);
       }

@@ -65,11 +65,13 @@ struct TFtpScript {
   // The Nth RETR or LIST (counted over all connections) is answered and
   // the control connection closed at once, as servers do when a session
   // limit or a shutdown comes: the data connection ends first, as usual,
-  // or with KeepData stays open until the client closes it.
+  // or with KeepData stays open until the client closes it, a RETR's
+  // having sent only the first Bytes of the file (-1: all of it).
   struct TCloseAfterFinal {
     String Verb;
     int Nth = 1;
     bool KeepData = false;
+    int Bytes = -1;
   } CloseAfterFinal;
   // Connections served, one after the other.
   int Connections = 1;

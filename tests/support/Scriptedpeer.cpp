@@ -120,6 +120,16 @@ String RecvUntilClosed(SOCKET s, size_t limit) {
   return data;
 }
 
+bool ClosedByPeer(SOCKET s) {
+  char buf[4096];
+  for (int waits = 0; waits < 6;) {
+    int n = recv(s, buf, sizeof buf, 0);
+    if (n == 0 || (n < 0 && WSAGetLastError() != WSAETIMEDOUT)) return true;
+    if (n < 0) ++waits;
+  }
+  return false;
+}
+
 bool SendBytes(SOCKET s, const String& data) {
   size_t off = 0;
   while (off < data.size()) {

@@ -50,6 +50,9 @@ void SetPeerTimeouts(SOCKET s);
 String RecvBytes(SOCKET s, size_t count);
 // Reads until the peer closes (or an error/time-out), at most `limit` bytes.
 String RecvUntilClosed(SOCKET s, size_t limit = 1 << 24);
+// Waits until the peer closes (or resets) s, dropping what it sends; false
+// when it has not after six receive time-outs (60 s with SetPeerTimeouts).
+bool ClosedByPeer(SOCKET s);
 bool SendBytes(SOCKET s, const String& data);
 // Whether s has something to read (data, a close, a connection to accept)
 // within ms milliseconds.

@@ -1070,6 +1070,68 @@ TEST_F(ChildRemote, ResumeSendsOrFetchesOnlyTheMissingBytes) {
   }
 }
 
+// The panel of a resume gives the rate of the bytes moved since it began,
+// and the time left at that rate, not counting those the other side held:
+// a download and an upload held in their middle, the panel read as one of
+// its ticks left it.
+TEST_F(ChildRemote, ResumeRateCountsTheBytesMovedSinceItBegan) {
+  struct Row {
+    const char* Name;
+    bool Upload;
+    int64_t Total, Offset;
+  } rows[] = {
+      {"download", false, 2 << 20, 1 << 20},
+      // The rest outgrows what the sockets hold while the server waits.
+      {"upload", true, 12 << 20, 1 << 20},
+  };
+  auto clock = [](int64_t seconds) {
+    auto two = [](int64_t v) { return (v < 10 ? "0" : "") + IntToStr(v); };
+    return two(seconds / 3600) + ":" + two(seconds / 60 % 60) + ":" + two(seconds % 60);
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Name);
+    String bytes(static_cast<size_t>(r.Total), '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>('a' + i % 26);
+    TFtpScript script;
+    script.Listing = UnixLine("r.bin", r.Upload ? r.Offset : r.Total);
+    script.Files["r.bin"] = bytes.substr(0, static_cast<size_t>(r.Upload ? r.Offset : r.Total));
+    const String path = local + "\\r.bin";
+    WriteFileBytes(path, bytes.substr(0, static_cast<size_t>(r.Upload ? r.Total : r.Offset)));
+    TFormMdi* child = Connect(script);
+    ASSERT_NE(child, nullptr);
+    server_->Hold({TFtpHold::MidFile});
+    if (r.Upload) {
+      child->ResumeUpload(path);
+    } else {
+      SelectFiles(child, {"r.bin"});
+      child->ResumeDownload();
+    }
+    // Bytes moved, the server waits, and a tick showed the bytes now done.
+    auto done = [&] { return child->TransferDone; };
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          return server_->Waiting() && done() > r.Offset &&
+                 StartsText(IntToStr(done()) + " bytes of ", child->SizeSpeed->Caption());
+        },
+        20000))
+        << child->SizeSpeed->Caption();
+    const int64_t moved = done() - r.Offset, seconds = child->Timer1->Tag / 10;
+    const int64_t rate = seconds != 0 ? moved / seconds : moved;
+    ASSERT_GT(rate, 0);
+    EXPECT_EQ(child->SizeSpeed->Caption(),
+              IntToStr(done()) + " bytes of " + IntToStr(r.Total) + " (" + KilobitsText(rate) + " Kbps)");
+    EXPECT_EQ(child->Timer->Caption(), "Remaining: " + clock((r.Total - done()) / rate));
+    SaveScreenshot(Frame()->Handle(), r.Name);
+    server_->Release();
+    ASSERT_TRUE(WaitIdle(child, 30000));
+    if (r.Upload)
+      EXPECT_EQ(server_->Stored()["r.bin"].size(), static_cast<size_t>(r.Total - r.Offset));
+    else
+      EXPECT_TRUE(ReadFileBytes(path) == bytes);
+    CloseChildren();
+  }
+}
+
 TEST_F(ChildRemote, ResumeRefusesAsciiAndAnythingButOneFile) {
   TFtpScript script;
   script.Listing = StandardListing();

@@ -103,6 +103,7 @@ TEST(ChildTexts, TransferPanel) {
     const char *sizeSpeed, *timer, *percent;
     int position;
     bool complete;
+    int64_t from = 0;  // the bytes done when the transfer began (a resume)
   } rows[] = {
       // An empty file after one of 5000 bytes waits for bytes.
       {0, 5000, true, 1, "Requesting Transfer...", "", "", 0, false},
@@ -123,12 +124,20 @@ TEST(ChildTexts, TransferPanel) {
       {4831838208, 5368709120, true, 100, "4831838208 bytes of 5368709120 (3,865,470.56 Kbps)",
        "Remaining: 00:00:01", "90%", 900, false},
       {5368709120, 5368709120, true, 100, "Transfer Complete", "", "", 0, true},
+      // A resume counts only the bytes moved since it began: 88 % of 5 GiB
+      // after 6 s of a resume from 4 GiB, 1000 bytes within its first second,
+      // and none yet.
+      {4724464026, 5368709120, true, 60, "4724464026 bytes of 5368709120 (572,662.30 Kbps)", "Remaining: 00:00:09",
+       "88%", 880, false, 4294967296},
+      {301000, 1000000, true, 5, "301000 bytes of 1000000 (8.00 Kbps)", "Remaining: 00:11:39", "30%", 301, false,
+       300000},
+      {300, 1000, true, 12, "300 bytes of 1000 (0.00 Kbps)", "Remaining: --:--:--", "30%", 300, false, 300},
       // No size known: bytes and rate only, never complete.
       {2048, 0, false, 10, "2048 bytes (16.38 Kbps)", "", "", 0, false},
       {0, 0, false, 3, "Requesting Transfer...", "", "", 0, false},
   };
   for (const Row& r : rows) {
-    TProgressTexts t = ProgressTexts(r.done, r.total, r.known, r.tenths);
+    TProgressTexts t = ProgressTexts(r.done, r.total, r.known, r.tenths, r.from);
     SCOPED_TRACE(IntToStr(r.done) + " of " + IntToStr(r.total));
     EXPECT_EQ(t.SizeSpeed, r.sizeSpeed);
     EXPECT_EQ(t.Timer, r.timer);
