@@ -182,15 +182,6 @@ TEST_F(FtpData, FinalReplyBeforeAndAfterTheDataClose) {
 
 namespace {
 
-String RandomBytes(size_t n, unsigned seed) {
-  String s(n, '\0');
-  for (size_t i = 0; i < n; ++i) {
-    seed = seed * 1103515245u + 12345u;
-    s[i] = static_cast<char>(seed >> 16);
-  }
-  return s;
-}
-
 // The last three states the client went through.
 std::vector<TFtpState> LastStates(const std::vector<TFtpState>& states) {
   return std::vector<TFtpState>(states.end() - std::min<ptrdiff_t>(3, std::ssize(states)), states.end());

@@ -180,3 +180,12 @@ bool TRecordingDialogs::ShellExecuteFile(HWND wnd, const String& verb, const Str
 
 TScopedDialogs::TScopedDialogs() : previous_(SetSystemDialogs(&Dialogs)) {}
 TScopedDialogs::~TScopedDialogs() { SetSystemDialogs(previous_); }
+
+String RandomBytes(size_t n, unsigned seed) {
+  String s(n, '\0');
+  for (size_t i = 0; i < n; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    s[i] = static_cast<char>(seed >> 16);
+  }
+  return s;
+}

@@ -163,3 +163,6 @@ class TScopedRealDialogs {
  private:
   TSystemDialogs* previous_;
 };
+
+// n bytes of a fixed pseudo-random sequence given by seed.
+String RandomBytes(size_t n, unsigned seed);

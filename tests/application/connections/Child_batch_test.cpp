@@ -30,10 +30,6 @@ std::vector<String> Enter(const String& path) { return {"CWD " + path, "PWD", "P
 
 std::vector<String> Fetch(const String& name) { return {"SIZE " + name, "PASV", "RETR " + name}; }
 
-::testing::AssertionResult ClickButton(TSpeedButton* b) {
-  return Click(b->Parent()->Handle(), POINT{b->Left() + b->Width() / 2, b->Top() + b->Height() / 2});
-}
-
 // Every file and folder (with a trailing "\") below root, relative, sorted.
 std::vector<String> LocalTree(const String& root) {
   std::vector<String> found;

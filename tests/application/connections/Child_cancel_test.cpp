@@ -21,20 +21,6 @@ namespace {
 
 const std::vector<String> kRelist = {"PWD", "PASV", "LIST"};
 
-String RandomBytes(size_t n, unsigned seed) {
-  String s(n, '\0');
-  for (size_t i = 0; i < n; ++i) {
-    seed = seed * 1103515245u + 12345u;
-    s[i] = static_cast<char>(seed >> 16);
-  }
-  return s;
-}
-
-// The transfer panel's Cancel, clicked where it is drawn.
-::testing::AssertionResult ClickButton(TSpeedButton* b) {
-  return Click(b->Parent()->Handle(), POINT{b->Left() + b->Width() / 2, b->Top() + b->Height() / 2});
-}
-
 struct TKind {
   const char* name;
   bool upload, raw, batch;

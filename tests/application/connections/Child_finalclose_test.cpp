@@ -20,15 +20,6 @@
 
 namespace {
 
-String RandomBytes(size_t n, unsigned seed) {
-  String s(n, '\0');
-  for (size_t i = 0; i < n; ++i) {
-    seed = seed * 1103515245u + 12345u;
-    s[i] = static_cast<char>(seed >> 16);
-  }
-  return s;
-}
-
 String Sha256Of(const String& bytes) {
   TSha256Sum sha;
   sha.Update(bytes.data(), bytes.size());
@@ -57,11 +48,6 @@ bool LocalListShows(TFormMain* form, const String& name) {
 // The menus of the main window: Files, its third item, Download File(s),
 // and its fourth, Resume Download; the Batch menu and its Batch Download.
 constexpr int kFilesMenu = 3, kDownloadItem = 2, kResumeDownloadItem = 3, kBatchMenu = 4, kBatchDownloadItem = 1;
-
-// The transfer panel's Cancel or the Reconnect button, clicked where it is drawn.
-::testing::AssertionResult ClickButton(TSpeedButton* b) {
-  return Click(b->Parent()->Handle(), POINT{b->Left() + b->Width() / 2, b->Top() + b->Height() / 2});
-}
 
 }  // namespace
 

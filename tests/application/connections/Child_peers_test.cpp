@@ -29,15 +29,6 @@ std::ostream& operator<<(std::ostream& os, const TPeerCase& c) {
   return os << c.Name << (c.Passive ? " passive" : " active");
 }
 
-String RandomBytes(size_t n, unsigned seed) {
-  String s(n, '\0');
-  for (size_t i = 0; i < n; ++i) {
-    seed = seed * 1103515245u + 12345u;
-    s[i] = static_cast<char>(seed >> 16);
-  }
-  return s;
-}
-
 class ChildPeers : public ChildTest, public ::testing::WithParamInterface<TPeerCase> {
  protected:
   void PeerProfile(const String& name, const String& startDir) {

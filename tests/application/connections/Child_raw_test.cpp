@@ -61,11 +61,6 @@ class ChildRaw : public ChildTest {
   int logged_ = 0;
 };
 
-// The transfer panel's Cancel, clicked where it is drawn.
-::testing::AssertionResult ClickButton(TSpeedButton* b) {
-  return Click(b->Parent()->Handle(), POINT{b->Left() + b->Width() / 2, b->Top() + b->Height() / 2});
-}
-
 bool Holds(const std::vector<String>& lines, const String& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
 }

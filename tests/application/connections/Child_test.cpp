@@ -29,15 +29,6 @@ std::vector<String> From(const std::vector<String>& v, size_t first) {
   return first >= v.size() ? std::vector<String>() : std::vector<String>(v.begin() + static_cast<ptrdiff_t>(first), v.end());
 }
 
-String RandomBytes(size_t n, unsigned seed) {
-  String s(n, '\0');
-  for (size_t i = 0; i < n; ++i) {
-    seed = seed * 1103515245u + 12345u;
-    s[i] = static_cast<char>(seed >> 16);
-  }
-  return s;
-}
-
 // The size the main window's local list shows for a file, in whole KB as
 // its text says (the locale's separators left out); -1 without its row.
 int64_t ShownKB(TFormMain* form, const String& name) {
@@ -61,12 +52,6 @@ int64_t ShownKB(TFormMain* form, const String& name) {
 
 // The main window's Files menu and its Download File(s).
 constexpr int kFilesMenu = 3, kDownloadItem = 2;
-
-// Clicks a speed button of the window (it has no window of its own).
-::testing::AssertionResult ClickButton(TSpeedButton* b) {
-  auto* parent = b->Parent();
-  return Click(parent->Handle(), POINT{b->Left() + b->Width() / 2, b->Top() + b->Height() / 2});
-}
 
 }  // namespace
 

@@ -157,6 +157,10 @@ std::vector<String> ChildTest::BoxCaptions() const {
   return KeyChord({VK_RETURN});
 }
 
+::testing::AssertionResult ClickButton(TSpeedButton* b) {
+  return Click(b->Parent()->Handle(), POINT{b->Left() + b->Width() / 2, b->Top() + b->Height() / 2});
+}
+
 TScopedMainForm::TScopedMainForm(TCustomForm* form) : previous_(Application->MainForm()) {
   Application->SetMainForm(form);
 }

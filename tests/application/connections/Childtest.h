@@ -32,6 +32,10 @@ class TScopedMainForm {
   TCustomForm* previous_;
 };
 
+// Clicks a speed button of a window where it is drawn (it has no window of
+// its own): the transfer panel's Cancel, the Reconnect button.
+::testing::AssertionResult ClickButton(TSpeedButton* b);
+
 class ChildTest : public ::testing::Test {
  protected:
   void SetUp() override;

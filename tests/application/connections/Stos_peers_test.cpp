@@ -25,15 +25,6 @@ struct TWay {
 
 std::ostream& operator<<(std::ostream& os, const TWay& w) { return os << w.Sender << " to " << w.Receiver; }
 
-String RandomBytes(size_t n, unsigned seed) {
-  String s(n, '\0');
-  for (size_t i = 0; i < n; ++i) {
-    seed = seed * 1103515245u + 12345u;
-    s[i] = static_cast<char>(seed >> 16);
-  }
-  return s;
-}
-
 // The side of the window a profile is chosen and connected on, and the
 // folder it then lists.
 class StosPeersBase : public ChildTest {
