@@ -1420,10 +1420,18 @@ TCustomListView::TRuns TCustomListView::WindowSelectionRuns(const TRuns& likely,
   return runs;
 }
 
-// A plain letter typed that finds another row than the focused one: the
-// window goes on to choose it.
+// A letter typed that finds a row: the window goes on to choose it alone,
+// the many rows selected before deselected first in one go (see
+// DeselectBeforeInput). With Shift held (a capital) the window would
+// select the range from its selection mark to the row: the mark is put on
+// the row first.
 void TCustomListView::FoundByTyping(int found) {
-  if (!typing_ || found < 0 || ((GetKeyState(VK_SHIFT) | GetKeyState(VK_CONTROL)) & 0x8000)) return;
+  if (!typing_ || found < 0) return;
+  if (GetKeyState(VK_SHIFT) & 0x8000) {
+    if (multiSelect_) Perform(LVM_SETSELECTIONMARK, 0, found);
+    return;
+  }
+  if (GetKeyState(VK_CONTROL) & 0x8000) return;
   if (found == static_cast<int>(Perform(LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED))) return;
   if (ManySelected()) DeselectAllAtOnce();
 }

@@ -924,3 +924,84 @@ TEST_F(MainPanes, TheViewMenuShowsTheLocalListInEachView) {
     SaveScreenshot(form->Handle(), String(step.way) + ", the end");
   }
 }
+
+// Every file of the local list selected with Ctrl+A, then a letter typed,
+// a small one or a capital (Shift held, which the window took for a range
+// from the row that had the focus): only the file found stays selected, as
+// the window and the list's own walk see it and the upload takes it, and
+// only its row is drawn selected.
+TEST_F(MainPanes, CtrlAThenALetterLeavesOnlyTheLocalFileFound) {
+  for (int i = 0; i < 300; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "\\file_%03d.txt", i);
+    WriteFileBytes(local + name, "f");
+  }
+  WriteFileBytes(local + "\\zebra.txt", "z");
+  OpenMain();
+  TScopedMainForm main(form.get());
+  TFtpScriptServer* server = nullptr;
+  TFormMdi* child = Connected("Letter", TFtpScript(), &server);
+  ASSERT_NE(child, nullptr);
+  TPTShellList* list = form->LocList;
+  HWND h = list->Handle();
+  const int rows = 301;
+  ASSERT_TRUE(WaitUntil([&] { return list->Items()->Count() == rows && !list->Reading(); }, 30000));
+  const struct {
+    const char* typed;
+    int found;
+  } cases[] = {{"F", 3}, {"z", rows - 1}};
+  uint64_t lastTyped = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const String name = list->GetShListData(c.found)->GetDisplayName();
+    ASSERT_TRUE(list->Items()->Item(2)->MakeVisible(false));
+    TRect r = list->Items()->Item(2)->DisplayRect(drLabel);
+    ASSERT_TRUE(Click(h, POINT{r.left + 3, (r.top + r.bottom) / 2}));
+    ASSERT_TRUE(WaitUntil([&] { return list->SelCount() == 1 && form->ActionResumeUp->Enabled(); }));
+    ASSERT_TRUE(KeyChord({VK_CONTROL, 'A'}));
+    ASSERT_TRUE(WaitUntil([&] {
+      return list->SelCount() == rows && form->ActionUploadFile->Enabled() && !form->ActionResumeUp->Enabled();
+    }));
+    SaveScreenshot(form->Handle(), String(c.typed) + ", every file");
+    // A pause that ends the list's type-ahead search of the last letter.
+    if (lastTyped) WaitUntil([&] { return GetTickCount64() > lastTyped + 700; }, 2000);
+    ASSERT_TRUE(TypeText(c.typed));
+    lastTyped = GetTickCount64();
+    TListItem* found = list->Items()->Item(c.found);
+    ASSERT_TRUE(WaitUntil([&] { return list->ItemFocused() == found; }));
+    // The window's selection, the list's walk and what a file command takes
+    // (Resume Upload: one file selected).
+    std::vector<int> windowSelected;
+    for (int i = -1; (i = static_cast<int>(SendMessageA(h, LVM_GETNEXTITEM, i, LVNI_SELECTED))) >= 0;)
+      windowSelected.push_back(i);
+    EXPECT_EQ(windowSelected, std::vector<int>{c.found});
+    EXPECT_EQ(SelectedNames(list), std::vector<String>{name});
+    EXPECT_EQ(list->ShellSelCount(), 1);
+    std::vector<String> taken;
+    for (const auto& e : form->LocalSelection()) taken.push_back(e.DisplayName);
+    EXPECT_EQ(taken, std::vector<String>{name});
+    EXPECT_TRUE(WaitUntil([&] { return form->ActionResumeUp->Enabled(); }));
+    // Only the found row is drawn selected.
+    ASSERT_TRUE(WaitUntil([&] { return !GetUpdateRect(h, nullptr, FALSE); }));
+    TDibSurface shot = CaptureClient(h);
+    COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+    int top = static_cast<int>(SendMessageA(h, LVM_GETTOPINDEX, 0, 0));
+    int page = static_cast<int>(SendMessageA(h, LVM_GETCOUNTPERPAGE, 0, 0));
+    ASSERT_LE(top, c.found);
+    for (int i = std::max(top - 1, 0); i < std::min(top + page + 1, rows); ++i) {
+      int drawn = CountColor(shot, list->Items()->Item(i)->DisplayRect(drLabel), highlight);
+      if (i == c.found)
+        EXPECT_GT(drawn, 0) << "row " << i;
+      else
+        EXPECT_EQ(drawn, 0) << "row " << i;
+    }
+    SaveScreenshot(form->Handle(), String(c.typed) + ", one file");
+    // The upload sends that file alone.
+    size_t before = server->Stored().size();
+    ASSERT_TRUE(ClickButton(form->ActionUploadFile));
+    ASSERT_TRUE(WaitUntil([&] { return server->Stored().size() > before; }));
+    ASSERT_TRUE(WaitIdle(child));
+    EXPECT_EQ(server->Stored().size(), before + 1);
+    EXPECT_EQ(server->Stored().count(name), 1u);
+  }
+}
