@@ -1,8 +1,9 @@
 // The main window's local pane with a big folder: the folder's node in the
 // tree is clicked, until the local list shows all its rows, painted; a
 // file is added to the folder and the list refreshed (as after a download
-// into it) and sorted the other way; the folder above is clicked, until the
-// list shows its one row;
+// into it) and sorted the other way; the list is shown in List view and in
+// the details again; every row is selected, then one by a letter typed;
+// the folder above is clicked, until the list shows its one row;
 // then the big folder's node is opened (its folders looked for). Meanwhile a
 // thread posts a message to the main window every 10 ms; the worst delay
 // between posting and handling tells whether the window kept answering.
@@ -168,6 +169,18 @@ int main(int argc, char** argv) {
       TListItem* last = ok ? list->Items()->Item(files) : nullptr;
       ok = ok && Measure(main, list->Handle(), "sort", [&] { list->SetSortColumn(-1); },
                          [&] { return list->Items()->Item(0) == last; }, files + 1);
+      // The list in List view (the View menu's), and back in the details.
+      ok = ok && Measure(main, list->Handle(), "list-view", [&] { form->ActionListView->Execute(); },
+                         [&] { return list->ViewStyle() == vsList; }, files + 1);
+      ok = ok && Measure(main, list->Handle(), "details-view", [&] { form->ActionDetailView->Execute(); },
+                         [&] { return list->ViewStyle() == vsReport; }, files + 1);
+      // Every row selected (as Ctrl+A selects them), then one chosen by a
+      // letter typed (the first of the rows' names).
+      ok = ok && Measure(main, list->Handle(), "select-all", [&] { list->SelectAll(); },
+                         [&] { return list->SelCount() == files + 1; }, files + 1);
+      ok = ok && Measure(main, list->Handle(), "select-all-letter",
+                         [&] { PostMessageA(list->Handle(), WM_CHAR, 'f', 1); },
+                         [&] { return list->SelCount() == 1; }, files + 1);
       ok = ok && Measure(main, list->Handle(), "leave", [&] { ClickNode(rootNode); },
                          [&] { return list->Items()->Count() == 1; }, 1);
       // The big folder's node opened in the tree (its button clicked): the

@@ -895,64 +895,80 @@ void TCustomListView::LayOutRows(LONG_PTR style) {
   }
 }
 
-// The item whose label the window measures widest: each label is summed
-// from the font's character widths, and those that come near the widest so
-// are measured by the window itself (LVM_GETSTRINGWIDTH, as it measures a
-// row: the label as the window asks for it, at most 259 characters).
+// The item whose label the window measures widest. The labels are summed
+// from the font's character widths: first by a text each begins with
+// (GetLabelBound, had for less than the label), then, widest first, by
+// the labels themselves until no text left is wide enough to come near
+// the widest label; those near it are measured by the window itself
+// (LVM_GETSTRINGWIDTH, as it measures a row: the label as the window asks
+// for it, at most 259 characters).
 TListItem* TCustomListView::WidestLabel() {
   constexpr size_t kLabelMax = 259;
   constexpr int kNear = 3;
   constexpr size_t kMeasured = 16;
   auto label = [this](TListItem* it) {
     String text = it->caption_;
-    if (OnData) GetItemText(it, 0, text);
+    GetItemText(it, 0, text);
     if (text.size() > kLabelMax) text.resize(kLabelMax);
     return text;
   };
   // Character widths in the window's font; a code page of more than one
-  // byte a character measures every label.
+  // byte a character measures every text.
   int widths[256];
   CPINFO cp{};
   bool table = GetCPInfo(CP_ACP, &cp) && cp.MaxCharSize == 1;
   HDC dc = GetDC(handle_);
   HFONT font = reinterpret_cast<HFONT>(Perform(WM_GETFONT, 0, 0));
   HGDIOBJ oldFont = SelectObject(dc, font ? static_cast<HGDIOBJ>(font) : GetStockObject(DEFAULT_GUI_FONT));
+  TFinally releaseDc([this, dc, oldFont] {
+    SelectObject(dc, oldFont);
+    ReleaseDC(handle_, dc);
+  });
   if (table && !GetCharWidth32A(dc, 0, 255, widths)) table = false;
-  std::vector<std::pair<int, TListItem*>> rough;
-  rough.reserve(items_->items_.size());
-  String given;
-  for (TListItem* it : items_->items_) {
-    const String* text = &it->caption_;
-    if (OnData) {
-      given = it->caption_;
-      GetItemText(it, 0, given);
-      text = &given;
-    }
-    size_t n = std::min(text->size(), kLabelMax);
+  auto sum = [&](const String& text) {
+    size_t n = std::min(text.size(), kLabelMax);
     int w = 0;
     if (table) {
-      for (size_t i = 0; i < n; ++i) w += widths[static_cast<unsigned char>((*text)[i])];
+      for (size_t i = 0; i < n; ++i) w += widths[static_cast<unsigned char>(text[i])];
     } else {
       SIZE size{};
-      GetTextExtentPoint32A(dc, text->data(), static_cast<int>(n), &size);
+      GetTextExtentPoint32A(dc, text.data(), static_cast<int>(n), &size);
       w = size.cx;
     }
-    rough.push_back({w, it});
+    return w;
+  };
+  std::vector<std::pair<int, TListItem*>> bounds;
+  bounds.reserve(items_->items_.size());
+  String given;
+  for (TListItem* it : items_->items_) {
+    given = it->caption_;
+    GetLabelBound(it, given);
+    bounds.push_back({sum(given), it});
   }
-  SelectObject(dc, oldFont);
-  ReleaseDC(handle_, dc);
-  if (rough.empty()) return nullptr;
-  size_t n = std::min(kMeasured, rough.size());
-  std::partial_sort(rough.begin(), rough.begin() + static_cast<ptrdiff_t>(n), rough.end(),
-                    [](const auto& a, const auto& b) { return a.first > b.first; });
-  TListItem* widest = rough[0].second;
+  if (bounds.empty()) return nullptr;
+  auto narrower = [](const auto& a, const auto& b) { return a.first < b.first; };
+  std::make_heap(bounds.begin(), bounds.end(), narrower);
+  std::vector<std::pair<int, TListItem*>> summed;
+  int widestSum = -1;
+  for (auto end = bounds.end(); end != bounds.begin(); --end) {
+    int bound = bounds.front().first;
+    // Enough labels as wide as the widest came, or none left comes near it.
+    if (bound < widestSum - kNear || (summed.size() >= kMeasured && bound <= widestSum)) break;
+    std::pop_heap(bounds.begin(), end, narrower);
+    TListItem* it = (end - 1)->second;
+    int w = sum(label(it));
+    summed.push_back({w, it});
+    widestSum = std::max(widestSum, w);
+  }
+  std::stable_sort(summed.begin(), summed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  TListItem* widest = summed[0].second;
   int best = -1;
-  for (size_t i = 0; i < n && rough[i].first >= rough[0].first - kNear; ++i) {
-    String text = label(rough[i].second);
+  for (size_t i = 0; i < summed.size() && i < kMeasured && summed[i].first >= widestSum - kNear; ++i) {
+    String text = label(summed[i].second);
     int w = static_cast<int>(Perform(LVM_GETSTRINGWIDTHA, 0, reinterpret_cast<LPARAM>(text.c_str())));
     if (w > best) {
       best = w;
-      widest = rough[i].second;
+      widest = summed[i].second;
     }
   }
   return widest;
@@ -1007,19 +1023,27 @@ void TCustomListView::RestoreWindowStates(const std::vector<TWindowState>& state
   Invalidate();
 }
 
-int TCustomListView::FindCaption(const NMLVFINDITEMA& find) const {
+int TCustomListView::FindCaption(const NMLVFINDITEMA& find) {
   const LVFINDINFOA& fi = find.lvfi;
   int count = items_->Count();
   if (!(fi.flags & (LVFI_STRING | LVFI_PARTIAL)) || !fi.psz || count == 0) return -1;
   String wanted = fi.psz;
   int start = find.iStart < 0 || find.iStart >= count ? 0 : find.iStart;
+  String caption;
   for (int n = 0; n < count; ++n) {
     int i = start + n;
     if (i >= count) {
       if (!(fi.flags & LVFI_WRAP)) break;
       i -= count;
     }
-    const String& caption = items_->items_[static_cast<size_t>(i)]->caption_;
+    TListItem* it = items_->items_[static_cast<size_t>(i)];
+    // The label begins the bound: a bound that does not begin with the
+    // name wanted rules the label out.
+    caption = it->caption_;
+    GetLabelBound(it, caption);
+    if (caption.size() < wanted.size() || !AnsiSameText(caption.substr(0, wanted.size()), wanted)) continue;
+    caption = it->caption_;
+    GetItemText(it, 0, caption);
     bool match = (fi.flags & LVFI_PARTIAL) ? caption.size() >= wanted.size() &&
                                                  AnsiSameText(caption.substr(0, wanted.size()), wanted)
                                            : AnsiSameText(caption, wanted);
@@ -1396,10 +1420,18 @@ TCustomListView::TRuns TCustomListView::WindowSelectionRuns(const TRuns& likely,
   return runs;
 }
 
-// A plain letter typed that finds another row than the focused one: the
-// window goes on to choose it.
+// A letter typed that finds a row: the window goes on to choose it alone,
+// the many rows selected before deselected first in one go (see
+// DeselectBeforeInput). With Shift held (a capital) the window would
+// select the range from its selection mark to the row: the mark is put on
+// the row first.
 void TCustomListView::FoundByTyping(int found) {
-  if (!typing_ || found < 0 || ((GetKeyState(VK_SHIFT) | GetKeyState(VK_CONTROL)) & 0x8000)) return;
+  if (!typing_ || found < 0) return;
+  if (GetKeyState(VK_SHIFT) & 0x8000) {
+    if (multiSelect_) Perform(LVM_SETSELECTIONMARK, 0, found);
+    return;
+  }
+  if (GetKeyState(VK_CONTROL) & 0x8000) return;
   if (found == static_cast<int>(Perform(LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED))) return;
   if (ManySelected()) DeselectAllAtOnce();
 }
@@ -1532,7 +1564,7 @@ void TCustomListView::CNNotify(TMessage& msg) {
   switch (nm->code) {
     case LVN_GETDISPINFOA: {
       auto* di = reinterpret_cast<NMLVDISPINFOA*>(nm);
-      TListItem* it = standIn_ && di->item.iItem == 0 ? standIn_ : ItemOfIndex(di->item.iItem);
+      TListItem* it = ItemOfRequest(di->item.iItem);
       if (!it) return;
       int sub = di->item.iSubItem;
       if ((di->item.mask & LVIF_TEXT) && di->item.pszText && di->item.cchTextMax > 0) {

@@ -373,14 +373,24 @@ class TCustomListView : public TWinControl {
   // After an item was added.
   virtual void InsertItem(TListItem* item);
   virtual void GetImageIndex(TListItem* item);
-  // The text the window shows for a cell (sub-item 0: the caption).
+  // The text the window shows for a cell (sub-item 0: the caption), also
+  // where the list measures the labels and searches a typed name.
   virtual void GetItemText(TListItem* item, int subItem, String& text);
+  // A text that begins with the item's label (its text of sub-item 0), had
+  // for less than the label: the labels' measure and the typed search ask
+  // for a label only where this one leaves it in question. The label by
+  // default.
+  virtual void GetLabelBound(TListItem* item, String& text) { GetItemText(item, 0, text); }
   virtual int DoCompare(TListItem* item1, TListItem* item2, LPARAM data);
   // A style bit of the window changed: recreates it.
   void StyleChanged();
 
   // The item of a window index or of an lParam from the window.
   TListItem* ItemOfIndex(int index) const;
+  // The item a virtual window's request for a row (LVN_GETDISPINFO) is
+  // about: while its rows are laid out by one standing in for all, that
+  // one is row 0.
+  TListItem* ItemOfRequest(int index) const { return standIn_ && index == 0 ? standIn_ : ItemOfIndex(index); }
   // Stores an item's caption without telling the window: for a text found
   // while the window asks for it (LVN_GETDISPINFO).
   static void SetCaptionQuietly(TListItem* item, const String& text) { item->caption_ = text; }
@@ -506,8 +516,9 @@ class TCustomListView : public TWinControl {
   bool redrawHeld_ = false;
   // Answers for row 0 while set.
   TListItem* standIn_ = nullptr;
-  // Answers a virtual window's type-ahead search; -1 when nothing matches.
-  int FindCaption(const NMLVFINDITEMA& find) const;
+  // Answers a virtual window's type-ahead search by the labels as the
+  // window shows them; -1 when nothing matches.
+  int FindCaption(const NMLVFINDITEMA& find);
 };
 
 class TListView : public TCustomListView {

@@ -1836,15 +1836,16 @@ void CopyCut(const String& text, char* buffer, int size) {
 void TPTCustomShellList::DisplayInfo(NMLVDISPINFOA& info) {
   LVITEMA& lv = info.item;
   TListItem* item = (lv.mask & LVIF_PARAM) && lv.lParam ? reinterpret_cast<TListItem*>(lv.lParam)
-                                                         : ItemOfIndex(lv.iItem);
+                                                         : ItemOfRequest(lv.iItem);
   if (item && Items()->IndexOf(item) < 0) item = nullptr;
   if (!item) return;
   TPTShListData* data = ItemData(item);
   if ((lv.mask & LVIF_TEXT) && lv.pszText && lv.cchTextMax > 0) {
     int sub = lv.iSubItem;
     if (sub == 0) {
-      if (item->Caption().empty() && data) SetCaptionQuietly(item, data->GetDisplayName());
-      CopyCut(item->Caption(), lv.pszText, lv.cchTextMax);
+      String caption = item->Caption();
+      GetItemText(item, 0, caption);
+      CopyCut(caption, lv.pszText, lv.cchTextMax);
     } else if (sub > item->SubItems()->Count()) {
       CopyCut(String(), lv.pszText, lv.cchTextMax);
     } else {
@@ -1868,6 +1869,25 @@ void TPTCustomShellList::DisplayInfo(NMLVDISPINFOA& info) {
     if (item->StateIndex() >= 0) bits |= INDEXTOSTATEIMAGEMASK(item->StateIndex() + 1);
     lv.state = (lv.state & ~asked) | (bits & asked);
   }
+}
+
+void TPTCustomShellList::GetItemText(TListItem* item, int subItem, String& text) {
+  if (subItem == 0 && text.empty())
+    if (TPTShListData* data = ItemData(item)) {
+      SetCaptionQuietly(item, data->GetDisplayName());
+      text = item->Caption();
+    }
+  TPTCustomListView::GetItemText(item, subItem, text);
+}
+
+void TPTCustomShellList::GetLabelBound(TListItem* item, String& text) {
+  TPTShListData* data = ItemData(item);
+  if (text.empty() && data && folderHasPath_ && (data->ListedAttributes() & SFGAO_FILESYSTEM)) {
+    text = ShellGetFriendlyNameFromIdList(folderShf_.Get(), data->RelPidl(),
+                                          static_cast<TPTFriendlyNameFlags>(ptfnInFolder | ptfnForParsing));
+    if (!text.empty()) return;
+  }
+  GetItemText(item, 0, text);
 }
 
 int TPTCustomShellList::IconOf(TPTShListData* data) {
@@ -1918,28 +1938,6 @@ void TPTCustomShellList::ForgetIcons() {
   iconReads_.clear();
 }
 
-int TPTCustomShellList::FindCaption(int start, UINT flags, const String& wanted) {
-  int count = Items()->Count();
-  if (!(flags & (LVFI_STRING | LVFI_PARTIAL)) || count == 0) return -1;
-  if (start < 0 || start >= count) start = 0;
-  for (int n = 0; n < count; ++n) {
-    int i = start + n;
-    if (i >= count) {
-      if (!(flags & LVFI_WRAP)) break;
-      i -= count;
-    }
-    TListItem* item = Items()->Item(i);
-    if (item->Caption().empty())
-      if (TPTShListData* data = ItemData(item)) SetCaptionQuietly(item, data->GetDisplayName());
-    const String& caption = item->Caption();
-    bool match = (flags & LVFI_PARTIAL)
-                     ? caption.size() >= wanted.size() && AnsiSameText(caption.substr(0, wanted.size()), wanted)
-                     : AnsiSameText(caption, wanted);
-    if (match) return i;
-  }
-  return -1;
-}
-
 void TPTCustomShellList::Dispatch(TMessage& msg) {
   switch (msg.Msg) {
     case CN_NOTIFY: {
@@ -1949,20 +1947,6 @@ void TPTCustomShellList::Dispatch(TMessage& msg) {
           msg.Result = 0;
           DisplayInfo(*reinterpret_cast<NMLVDISPINFOA*>(nm));
           return;
-        case LVN_ODFINDITEMA: {
-          auto* find = reinterpret_cast<NMLVFINDITEMA*>(nm);
-          msg.Result = find->lvfi.psz ? FindCaption(find->iStart, find->lvfi.flags, find->lvfi.psz) : -1;
-          return;
-        }
-        case LVN_ODFINDITEMW: {
-          // The window may ask in UTF-16 whatever the parent's format.
-          auto* find = reinterpret_cast<NMLVFINDITEMW*>(nm);
-          String text;
-          msg.Result = find->lvfi.psz && TryWideToString(find->lvfi.psz, -1, text)
-                           ? FindCaption(find->iStart, find->lvfi.flags, text)
-                           : -1;
-          return;
-        }
         case LVN_BEGINDRAG:
         case LVN_BEGINRDRAG:
           if (options_.Contains(ptsloOleDrag)) {

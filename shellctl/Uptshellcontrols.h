@@ -291,6 +291,12 @@ class TPTCustomShellList : public TPTCustomListView, public TPTShListOwner, publ
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   bool DoMouseWheel(TShiftState shift, int delta, TPoint mousePos) override;
   void ItemContextMenu(TListItem* item, TPoint& pos, TPopupMenu*& menu) override;
+  // A shell item's caption is its display name, named when first asked
+  // for (a row shown, the labels measured, a typed name searched).
+  void GetItemText(TListItem* item, int subItem, String& text) override;
+  // A file-system item not named yet: its in-folder name for parsing (its
+  // display name is that name, or that name without its extension).
+  void GetLabelBound(TListItem* item, String& text) override;
   // OnDblClickOpen; true when opening goes on.
   virtual bool DblClickOpen();
 
@@ -321,9 +327,6 @@ class TPTCustomShellList : public TPTCustomListView, public TPTShListOwner, publ
   void RefreshTimerElapsed(TObject* sender);
   void AMChangeNotify();
   void DisplayInfo(NMLVDISPINFOA& info);
-  // The window's search of a caption typed (from start, with the LVFI_
-  // flags); the captions not shown yet are named as it reaches them.
-  int FindCaption(int start, UINT flags, const String& wanted);
   // Adds one list item for an enumerated item (the data takes relPidl), or
   // frees it when it is not listed; at index (-1: the end).
   // attributes: as ShouldInclude asks them, when known already.

@@ -394,6 +394,55 @@ TEST_F(TListFixture, OnSelectItemFollowsEveryChangeOfAVirtualWindow) {
   SaveScreenshot(form->Handle());
 }
 
+// A letter typed into a virtual window chooses the row it finds alone, a
+// capital (Shift held) as well: the window took a capital for a range
+// from its selection mark to the row found.
+TEST_F(TListFixture, ALetterTypedChoosesTheRowItFindsAlone) {
+  AddColumns({"Name"}, 200);
+  AddRows({"ant", "bee", "cat", "dog", "eel"});
+  list->SetMultiSelect(true);
+  list->SetVirtualWindow(true);
+  std::set<String> told;
+  list->OnSelectItem = [&](TObject*, TListItem* it, bool on) {
+    if (on)
+      told.insert(it->Caption());
+    else
+      told.erase(it->Caption());
+  };
+  ShowForm();
+  HWND h = list->Handle();
+  auto row = [&](int i) {
+    TRect r = list->Items()->Item(i)->DisplayRect(drLabel);
+    return POINT{r.left + 5, (r.top + r.bottom) / 2};
+  };
+  uint64_t lastTyped = 0;
+  for (const char* typed : {"d", "D"}) {
+    SCOPED_TRACE(typed);
+    // bee and cat selected, from bee (the selection mark) to cat.
+    ASSERT_TRUE(Click(h, row(1)));
+    ASSERT_TRUE(Gesture(h, {{TGestureStep::KeyDown, {}, VK_SHIFT},
+                            {TGestureStep::Move, row(2)},
+                            {TGestureStep::ButtonDown, row(2)},
+                            {TGestureStep::ButtonUp, row(2)},
+                            {TGestureStep::KeyUp, {}, VK_SHIFT}}));
+    ASSERT_TRUE(WaitUntil([&] { return told == std::set<String>{"bee", "cat"}; }, 2000));
+    // A pause that ends the window's search of the last letter.
+    if (lastTyped) WaitUntil([&] { return GetTickCount64() > lastTyped + 700; }, 2000);
+    ASSERT_TRUE(TypeInto(h, typed));
+    lastTyped = GetTickCount64();
+    TListItem* dog = list->Items()->Item(3);
+    ASSERT_TRUE(WaitUntil([&] { return list->ItemFocused() == dog; }, 2000));
+    std::set<String> window;
+    for (TListItem* it = list->Selected(); it; it = list->GetNextItem(it, sdAll, {isSelected}))
+      window.insert(it->Caption());
+    EXPECT_EQ(window, std::set<String>{"dog"});
+    EXPECT_TRUE(WaitUntil([&] { return told == std::set<String>{"dog"}; }, 2000));
+    EXPECT_EQ(told, std::set<String>{"dog"});
+  }
+  SaveScreenshot(form->Handle());
+  list->OnSelectItem = nullptr;
+}
+
 // With many rows selected a virtual window's input that chooses one row has
 // them deselected first in one go: each input leaves the selection, focus
 // and what was told as the window does on its own, whatever the rows were.

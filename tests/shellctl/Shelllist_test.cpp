@@ -381,6 +381,112 @@ TEST_F(ShellListTest, SortingByColumnsAndMarks) {
   EXPECT_EQ(FileOrder(list), (std::vector<String>{"a.txt", "b.log", "c.bin", "h.txt"}));
 }
 
+// ---------------------------------------------------------------- views
+
+namespace {
+// The shell's "hide extensions" setting of Explorer on for a scope (what
+// it was comes back after).
+class TScopedHiddenExtensions {
+ public:
+  TScopedHiddenExtensions() {
+    RegCreateKeyExA(HKEY_CURRENT_USER, kAdvanced, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_, nullptr);
+    DWORD size = sizeof old_;
+    had_ = RegQueryValueExA(key_, "HideFileExt", nullptr, nullptr, reinterpret_cast<BYTE*>(&old_), &size) ==
+           ERROR_SUCCESS;
+    DWORD on = 1;
+    EXPECT_EQ(RegSetValueExA(key_, "HideFileExt", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&on), sizeof on),
+              ERROR_SUCCESS);
+  }
+  ~TScopedHiddenExtensions() {
+    if (had_)
+      RegSetValueExA(key_, "HideFileExt", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&old_), sizeof old_);
+    else
+      RegDeleteValueA(key_, "HideFileExt");
+    RegCloseKey(key_);
+  }
+
+ private:
+  static constexpr char kAdvanced[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced";
+  HKEY key_ = nullptr;
+  DWORD old_ = 0;
+  bool had_ = false;
+};
+}  // namespace
+
+// The list and small icon views lay the rows out by their own names, with
+// the extensions hidden: a short name first, many alike, and further on a
+// file whose name for parsing is the widest text of all while it shows
+// narrower than another's. No label is cut, and the measure names no more
+// rows than those shown and a few. A name typed and a sort by name find
+// rows never shown.
+TEST_F(ShellListTest, ListAndSmallIconViewsLayOutTheRowsByTheirNames) {
+  TScopedHiddenExtensions hidden;
+  String dir = MakeShellTestFolder("list-views");
+  MakeFile(dir + "\\a.t");
+  for (int i = 0; i < 400; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "\\m%03d.txt", i);
+    MakeFile(dir + name);
+  }
+  const String narrow = "s_a_name", wide = "s_a_name_shown_wider_than_the_other";
+  MakeFile(dir + "\\" + narrow + ".an_extension_far_longer_than_any_name_in_this_folder");
+  MakeFile(dir + "\\" + wide + ".t");
+  ShowFolder(dir);
+  HWND h = list->Handle();
+  const int rows = list->Items()->Count();
+  ASSERT_EQ(rows, 403);
+  auto indexOf = [&](const String& name) {
+    for (int i = 0; i < rows; ++i)
+      if (list->GetShListData(i)->GetDisplayName() == name) return i;
+    return -1;
+  };
+  auto width = [&](const String& text) {
+    return static_cast<int>(SendMessageA(h, LVM_GETSTRINGWIDTHA, 0, reinterpret_cast<LPARAM>(text.c_str())));
+  };
+  ASSERT_GE(indexOf(narrow), 0);
+  const int widest = indexOf(wide);
+  ASSERT_GE(widest, 0);
+  for (TViewStyle view : {vsList, vsSmallIcon}) {
+    SCOPED_TRACE(view == vsList ? "list" : "small icons");
+    list->FillItems();
+    list->SetViewStyle(view);
+    int named = 0;
+    for (int i = 0; i < rows; ++i) named += !list->Items()->Item(i)->Caption().empty();
+    EXPECT_LT(named, rows / 2);
+    std::vector<String> cut;
+    for (int i = 0; i < rows; ++i) {
+      RECT label{};
+      label.left = LVIR_LABEL;
+      SendMessageA(h, LVM_GETITEMRECT, i, reinterpret_cast<LPARAM>(&label));
+      if (label.right - label.left < width(ItemText(list, i, 0))) cut.push_back(ItemText(list, i, 0));
+    }
+    EXPECT_EQ(cut, std::vector<String>());
+    ASSERT_TRUE(list->Items()->Item(widest)->MakeVisible(false));
+    ASSERT_TRUE(WaitUntil([&] { return !GetUpdateRect(h, nullptr, FALSE); }));
+    SaveScreenshot(form->Handle(), view == vsList ? "list" : "small icons");
+    list->SetViewStyle(vsReport);
+  }
+  // Filled anew: a name typed finds a row never shown (as it shows: the
+  // name with its hidden extension finds none), and the sort by name
+  // orders them all.
+  list->FillItems();
+  ASSERT_TRUE(TypeInto(h, "m399"));
+  ASSERT_TRUE(WaitUntil([&] { return list->ItemFocused() == list->Items()->Item(indexOf("m399")); }));
+  EXPECT_EQ(list->SelCount(), 1);
+  ASSERT_TRUE(WaitUntil([&] { return !GetUpdateRect(h, nullptr, FALSE); }));
+  SaveScreenshot(form->Handle(), "typed");
+  list->SetSortColumn(0);
+  std::vector<String> byName = {"a"};
+  for (int i = 0; i < 400; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "m%03d", i);
+    byName.push_back(name);
+  }
+  byName.push_back(narrow);
+  byName.push_back(wide);
+  EXPECT_EQ(Captions(list), byName);
+}
+
 // ---------------------------------------------------------------- refresh
 
 TEST_F(ShellListTest, ChangesOnDiskAppearWithoutFocus) {

@@ -809,3 +809,199 @@ TEST_F(MainPanes, EveryRemoteFileSelectedThenOneChosenByKeyClickOrLetter) {
     SaveScreenshot(form->Handle(), Format("one row chosen by %s", step.way));
   }
 }
+
+// The local list's rows, each label measured as the window measures it and
+// set beside the place the window gives it: none is cut (views but the
+// details and large icons, whose labels wrap).
+namespace {
+// The local list's selected rows by their names, as the list walks them.
+std::vector<String> SelectedNames(TPTShellList* list) {
+  std::vector<String> names;
+  for (TListItem* it = list->GetNextItem(nullptr, sdAll, {isSelected}); it;
+       it = list->GetNextItem(it, sdAll, {isSelected}))
+    names.push_back(list->ItemData(it) ? list->ItemData(it)->GetDisplayName() : String("(no data)"));
+  return names;
+}
+std::vector<String> CutLabels(TPTShellList* list) {
+  std::vector<String> cut;
+  HWND h = list->Handle();
+  for (int i = 0; i < list->Items()->Count(); ++i) {
+    String name = list->GetShListData(i)->GetDisplayName();
+    RECT label{};
+    label.left = LVIR_LABEL;
+    SendMessageA(h, LVM_GETITEMRECT, i, reinterpret_cast<LPARAM>(&label));
+    if (label.right - label.left < SendMessageA(h, LVM_GETSTRINGWIDTHA, 0, reinterpret_cast<LPARAM>(name.c_str())))
+      cut.push_back(name);
+  }
+  return cut;
+}
+}  // namespace
+
+// The View menu of the real main window shows the local list in each view
+// over a folder whose first rows have short names and later ones long
+// names: in the list and small icon views every row is as wide as its
+// name, the rows stand apart and are drawn; a click selects a row and the
+// arrow keys move the focus and the selection as the view places the rows.
+TEST_F(MainPanes, TheViewMenuShowsTheLocalListInEachView) {
+  WriteFileBytes(local + "\\a.txt", "a");
+  for (int i = 0; i < 120; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "\\b%03d.txt", i);
+    WriteFileBytes(local + name, "b");
+  }
+  const String longest = "w_a_file_name_far_longer_than_any_other_in_this_folder.txt";
+  WriteFileBytes(local + "\\" + longest, "w");
+  WriteFileBytes(local + "\\v_a_rather_long_name_but_shorter.txt", "v");
+  OpenMain();
+  TScopedMainForm main(form.get());
+  TPTShellList* list = form->LocList;
+  HWND h = list->Handle();
+  const int rows = 123;
+  ASSERT_TRUE(WaitUntil([&] { return list->Items()->Count() == rows && !list->Reading(); }, 30000));
+  ASSERT_EQ(list->GetShListData(0)->GetDisplayName(), "a.txt");
+  ASSERT_EQ(list->GetShListData(rows - 1)->GetDisplayName(), longest);
+  static const DWORD bits[] = {LVS_ICON, LVS_SMALLICON, LVS_LIST, LVS_REPORT};
+  const struct {
+    const char* way;
+    int item;  // of the View menu
+    TViewStyle style;
+    TAction* TFormMain::*action;
+  } steps[] = {{"List View", 2, vsList, &TFormMain::ActionListView},
+               {"Small Icon View", 1, vsSmallIcon, &TFormMain::ActionSmIconView},
+               {"Large Icon View", 0, vsIcon, &TFormMain::ActionLgIconView},
+               {"Details View", 3, vsReport, &TFormMain::ActionDetailView},
+               {"List View again", 2, vsList, &TFormMain::ActionListView}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.way);
+    ASSERT_TRUE(MenuCommand(1, step.item));
+    ASSERT_TRUE(WaitUntil([&] {
+      return list->ViewStyle() == step.style &&
+             (static_cast<DWORD>(GetWindowLongPtrA(h, GWL_STYLE)) & LVS_TYPEMASK) == bits[step.style] &&
+             (form.get()->*step.action)->Checked() && ActiveBarControl() == nullptr &&
+             !GetUpdateRect(h, nullptr, FALSE);
+    }, 5000));
+    // The rows stand apart.
+    std::set<std::pair<int, int>> places;
+    for (int i = 0; i < rows; ++i) {
+      TRect r = list->Items()->Item(i)->DisplayRect(drBounds);
+      places.insert({r.left, r.top});
+    }
+    EXPECT_EQ(places.size(), static_cast<size_t>(rows));
+    SaveScreenshot(form->Handle(), step.way);
+    if (step.style == vsList || step.style == vsSmallIcon) EXPECT_EQ(CutLabels(list), std::vector<String>());
+    if (step.style == vsReport) continue;
+    // A click on the second row selects it alone; the arrow keys go to the
+    // rows the view puts beside it. (A click on the row focused and
+    // selected already would open its caption editor.)
+    list->ClearSelection();
+    TListItem* second = list->Items()->Item(1);
+    ASSERT_TRUE(second->MakeVisible(false));
+    TRect label = second->DisplayRect(drLabel);
+    ASSERT_TRUE(Click(h, POINT{label.left + 3, (label.top + label.bottom) / 2}));
+    String secondName = list->GetShListData(1)->GetDisplayName();
+    ASSERT_TRUE(WaitUntil([&] { return SelectedNames(list) == std::vector<String>{secondName}; }));
+    EXPECT_EQ(list->ItemFocused(), second);
+    std::set<WORD> moved;
+    for (WORD key : {VK_DOWN, VK_UP, VK_RIGHT, VK_LEFT}) {
+      SCOPED_TRACE(key);
+      TListItem* from = list->ItemFocused();
+      ASSERT_NE(from, nullptr);
+      static const std::map<WORD, TSearchDirection> toward = {
+          {VK_DOWN, sdBelow}, {VK_RIGHT, sdRight}, {VK_UP, sdAbove}, {VK_LEFT, sdLeft}};
+      TListItem* next = list->GetNextItem(from, toward.at(key), {});
+      if (!next) continue;
+      ASSERT_NE(next, from);
+      ASSERT_TRUE(KeyChord({key}));
+      ASSERT_TRUE(WaitUntil([&] { return list->ItemFocused() == next; }));
+      EXPECT_EQ(SelectedNames(list), std::vector<String>{list->ItemData(next)->GetDisplayName()});
+      moved.insert(key);
+    }
+    EXPECT_TRUE(moved.count(VK_DOWN) && moved.count(VK_UP));
+    EXPECT_TRUE(moved.count(VK_RIGHT) || moved.count(VK_LEFT));
+    // The long names at the end, shown.
+    ASSERT_TRUE(list->Items()->Item(rows - 1)->MakeVisible(false));
+    ASSERT_TRUE(WaitUntil([&] { return !GetUpdateRect(h, nullptr, FALSE); }));
+    SaveScreenshot(form->Handle(), String(step.way) + ", the end");
+  }
+}
+
+// Every file of the local list selected with Ctrl+A, then a letter typed,
+// a small one or a capital (Shift held, which the window took for a range
+// from the row that had the focus): only the file found stays selected, as
+// the window and the list's own walk see it and the upload takes it, and
+// only its row is drawn selected.
+TEST_F(MainPanes, CtrlAThenALetterLeavesOnlyTheLocalFileFound) {
+  for (int i = 0; i < 300; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "\\file_%03d.txt", i);
+    WriteFileBytes(local + name, "f");
+  }
+  WriteFileBytes(local + "\\zebra.txt", "z");
+  OpenMain();
+  TScopedMainForm main(form.get());
+  TFtpScriptServer* server = nullptr;
+  TFormMdi* child = Connected("Letter", TFtpScript(), &server);
+  ASSERT_NE(child, nullptr);
+  TPTShellList* list = form->LocList;
+  HWND h = list->Handle();
+  const int rows = 301;
+  ASSERT_TRUE(WaitUntil([&] { return list->Items()->Count() == rows && !list->Reading(); }, 30000));
+  const struct {
+    const char* typed;
+    int found;
+  } cases[] = {{"F", 3}, {"z", rows - 1}};
+  uint64_t lastTyped = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const String name = list->GetShListData(c.found)->GetDisplayName();
+    ASSERT_TRUE(list->Items()->Item(2)->MakeVisible(false));
+    TRect r = list->Items()->Item(2)->DisplayRect(drLabel);
+    ASSERT_TRUE(Click(h, POINT{r.left + 3, (r.top + r.bottom) / 2}));
+    ASSERT_TRUE(WaitUntil([&] { return list->SelCount() == 1 && form->ActionResumeUp->Enabled(); }));
+    ASSERT_TRUE(KeyChord({VK_CONTROL, 'A'}));
+    ASSERT_TRUE(WaitUntil([&] {
+      return list->SelCount() == rows && form->ActionUploadFile->Enabled() && !form->ActionResumeUp->Enabled();
+    }));
+    SaveScreenshot(form->Handle(), String(c.typed) + ", every file");
+    // A pause that ends the list's type-ahead search of the last letter.
+    if (lastTyped) WaitUntil([&] { return GetTickCount64() > lastTyped + 700; }, 2000);
+    ASSERT_TRUE(TypeText(c.typed));
+    lastTyped = GetTickCount64();
+    TListItem* found = list->Items()->Item(c.found);
+    ASSERT_TRUE(WaitUntil([&] { return list->ItemFocused() == found; }));
+    // The window's selection, the list's walk and what a file command takes
+    // (Resume Upload: one file selected).
+    std::vector<int> windowSelected;
+    for (int i = -1; (i = static_cast<int>(SendMessageA(h, LVM_GETNEXTITEM, i, LVNI_SELECTED))) >= 0;)
+      windowSelected.push_back(i);
+    EXPECT_EQ(windowSelected, std::vector<int>{c.found});
+    EXPECT_EQ(SelectedNames(list), std::vector<String>{name});
+    EXPECT_EQ(list->ShellSelCount(), 1);
+    std::vector<String> taken;
+    for (const auto& e : form->LocalSelection()) taken.push_back(e.DisplayName);
+    EXPECT_EQ(taken, std::vector<String>{name});
+    EXPECT_TRUE(WaitUntil([&] { return form->ActionResumeUp->Enabled(); }));
+    // Only the found row is drawn selected.
+    ASSERT_TRUE(WaitUntil([&] { return !GetUpdateRect(h, nullptr, FALSE); }));
+    TDibSurface shot = CaptureClient(h);
+    COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+    int top = static_cast<int>(SendMessageA(h, LVM_GETTOPINDEX, 0, 0));
+    int page = static_cast<int>(SendMessageA(h, LVM_GETCOUNTPERPAGE, 0, 0));
+    ASSERT_LE(top, c.found);
+    for (int i = std::max(top - 1, 0); i < std::min(top + page + 1, rows); ++i) {
+      int drawn = CountColor(shot, list->Items()->Item(i)->DisplayRect(drLabel), highlight);
+      if (i == c.found)
+        EXPECT_GT(drawn, 0) << "row " << i;
+      else
+        EXPECT_EQ(drawn, 0) << "row " << i;
+    }
+    SaveScreenshot(form->Handle(), String(c.typed) + ", one file");
+    // The upload sends that file alone.
+    size_t before = server->Stored().size();
+    ASSERT_TRUE(ClickButton(form->ActionUploadFile));
+    ASSERT_TRUE(WaitUntil([&] { return server->Stored().size() > before; }));
+    ASSERT_TRUE(WaitIdle(child));
+    EXPECT_EQ(server->Stored().size(), before + 1);
+    EXPECT_EQ(server->Stored().count(name), 1u);
+  }
+}
