@@ -274,6 +274,7 @@ TPTCustomShellList::TPTCustomShellList(TComponent* owner) : TPTCustomListView(ow
   // The window keeps no items: a folder of many costs it next to nothing
   // to show and to leave.
   SetVirtualWindow(true);
+  SetAllocBy(256);
   PTDeviceChangeHandler()->Add({this, &TPTCustomShellList::DeviceChangeDetected});
 }
 
