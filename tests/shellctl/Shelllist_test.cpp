@@ -220,6 +220,8 @@ TEST_F(ShellListTest, FoldersHiddenWhenLinkedToATree) {
 // ---------------------------------------------------------------- columns
 
 TEST_F(ShellListTest, ColumnsFromTheDetailsProvider) {
+  // No widths saved by the lists of the tests before.
+  TScopedDirectoryCols cols;
   String dir = MakeListFolder("columns");
   ShowFolder(dir);
   EXPECT_EQ(list->ColumnSource(), 1);
@@ -605,6 +607,76 @@ TEST_F(ShellListTest, TheFolderIsReadWhileTheWindowAnswers) {
     }
     form->Show();
     SaveScreenshot(form->Handle(), c.what);
+    // The list holds the gated folder: it goes before it.
+    Drop();
+  }
+}
+
+// A change the folder tells while the list is sorted (a click on a column
+// caption), or while its fill is overtaken by another folder's, is read
+// once that is over: the file made meanwhile shows.
+TEST_F(ShellListTest, AChangeDuringASortOrAnOvertakenFillIsReadAfter) {
+  TScopedNoDetails noDetails;
+  String dir = MakeListFolder("during");
+  String other = MakeShellTestFolder("list-during-other");
+  MakeFile(other + "\\o.txt");
+  TPidl pidl;
+  ASSERT_EQ(ShellGetIdListFromPath(dir, pidl), S_OK);
+  const struct {
+    const char* what;
+    bool sort;
+  } cases[] = {{"a sort", true}, {"a fill overtaken", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    String shown = c.sort ? dir : other;
+    DeleteFileA((shown + "\\new.txt").c_str());
+    TScopedClock clock;
+    TGatedFolder gated(pidl.get(), c.sort);
+    TDesktopWrapper desktop;
+    desktop.Bound[BytesOf(pidl.get())] = &gated;
+    TScopedDesktop scoped(&desktop);
+    Make(true);
+    ShowFolder(c.sort ? dir : other);
+    bool handled = false;
+    HWND helper = AllocateHWnd([&](TMessage& m) {
+      if (m.Msg != WM_APP) {
+        m.Result = DefWindowProcA(nullptr, m.Msg, m.WParam, m.LParam);
+        return;
+      }
+      if (handled) return;
+      handled = true;
+      EXPECT_TRUE(list->Reading());
+      if (!c.sort) list->Folder()->SetPathName(other);
+      // The change tells the list, and the refresh's time comes while the
+      // sort or the first fill still runs.
+      MakeFile(shown + "\\new.txt");
+      EXPECT_TRUE(WaitUntil([&] { return clock.Clock.Armed(list->RefreshTimer()); }));
+      clock.Clock.Advance(2000);
+      EXPECT_LT(IndexOfCaption(list, "new.txt"), 0);
+      gated.LetCompares();
+      gated.Go();
+    });
+    if (c.sort) {
+      gated.HeldNotice = helper;
+      gated.HoldCompares();
+      HWND header = list->GetHeaderHandle();
+      RECT r;
+      SendMessageA(header, HDM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&r));
+      ASSERT_TRUE(Click(header, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}));
+      EXPECT_EQ(list->SortColumn(), -1);
+    } else {
+      PostMessageA(helper, WM_APP, 0, 0);
+      list->Folder()->SetIdList(pidl.get());
+    }
+    EXPECT_TRUE(handled);
+    EXPECT_TRUE(WaitUntil([&] { return IndexOfCaption(list, "new.txt") >= 0 && !list->Reading(); }));
+    EXPECT_TRUE(SameText(ShellGetPathFromIdList(list->FolderIdList()), shown));
+    if (c.sort)
+      EXPECT_EQ(FileOrder(list), (std::vector<String>{"new.txt", "h.txt", "c.bin", "b.log", "a.txt"}));
+    else
+      EXPECT_EQ(CaptionSet(list), (std::set<String>{"new.txt", "o.txt"}));
+    SaveScreenshot(form->Handle(), c.sort ? "sort" : "overtaken");
+    DeallocateHWnd(helper);
     // The list holds the gated folder: it goes before it.
     Drop();
   }
