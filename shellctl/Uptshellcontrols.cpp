@@ -2063,6 +2063,11 @@ void TPTCustomShellList::Dispatch(TMessage& msg) {
 
 // ================================================================ the tree
 
+namespace {
+// The most times the linked controls follow a selection that moved while
+// they followed the one before.
+constexpr int kFollowRounds = 16;
+}  // namespace
 
 TPTCustomShellTree::TPTCustomShellTree(TComponent* owner) : TPTCustomTreeView(owner) {
   PTShellControlsStartup();
@@ -2577,20 +2582,31 @@ void TPTCustomShellTree::SetSelectedPathName(const String& path) {
 }
 
 void TPTCustomShellTree::UpdateLinked(TTreeNode* node) {
-  TPTShTreeData* data = NodeData(node);
-  if (!data) return;
-  // The list's fill lets the messages go on while it reads the folder:
-  // the tree may be freed meanwhile.
+  // The list's fill lets the window handle messages while it reads the
+  // folder: the tree may change or be freed meanwhile. A selection that
+  // moves meanwhile (a refresh took the folder's node away, a timer, code)
+  // is followed in turn, the list and the combo with it.
   std::shared_ptr<bool> alive = alive_;
-  ++syncDepth_;
-  TFinally sync([this, alive] {
-    if (*alive) --syncDepth_;
-  });
-  selectedFolder_->SetIdList(data->GetAbsPidl());
-  if (shellList_) shellList_->TreeChanged(node);
-  if (!*alive) return;
-  if (shellCombo_) shellCombo_->TreeChanged(node);
-  syncNow_ = false;
+  for (int round = 0; round < kFollowRounds; ++round) {
+    TPTShTreeData* data = NodeData(node);
+    if (!data) return;
+    TPidl shown = CopyIdList(nullptr, data->GetAbsPidl());
+    {
+      ++syncDepth_;
+      TFinally sync([this, alive] {
+        if (*alive) --syncDepth_;
+      });
+      selectedFolder_->SetIdList(shown.get());
+      if (shellList_) shellList_->TreeChanged(node);
+      if (!*alive) return;
+      // Still the node selected (else another round tells the combo).
+      if (shellCombo_ && Selected() == node) shellCombo_->TreeChanged(node);
+      syncNow_ = false;
+    }
+    node = Selected();
+    data = NodeData(node);
+    if (!data || ComparePidlBytes(data->GetAbsPidl(), shown.get()) == 0) return;
+  }
 }
 
 void TPTCustomShellTree::Change(TTreeNode* node) {
@@ -2683,9 +2699,13 @@ void TPTCustomShellTree::DoSetSelectedIdList(LPCITEMIDLIST idList) {
       }
       last = node;
     }
-    SetSelected(last);
   }
   if (!last) return;
+  // The linked list reads the folder selected while the window handles its
+  // messages: the tree may change (last may go) or be freed meanwhile.
+  std::shared_ptr<bool> alive = alive_;
+  SetSelected(last);
+  if (!*alive) return;
   if (syncNow_) {
     // No selection change was reported: without a window the linked
     // controls follow here; with one the node was selected already.
@@ -2694,7 +2714,7 @@ void TPTCustomShellTree::DoSetSelectedIdList(LPCITEMIDLIST idList) {
     else
       syncNow_ = false;
   }
-  last->MakeVisible();
+  if (TTreeNode* selected = Selected()) selected->MakeVisible();
 }
 
 // -------- refresh

@@ -241,6 +241,42 @@ TEST_F(ShellTreeTest, TheListEndsOnTheFolderClickedLastWhileAReadRuns) {
   form.reset();
 }
 
+// The folder the list reads goes meanwhile, and the tree's refresh takes
+// its node away: the list follows the tree to the folder above.
+TEST_F(ShellTreeTest, TheListFollowsTheTreeWhenTheFolderReadGoes) {
+  TBigAndSmall folders("gone");
+  TScopedDesktop scoped(&folders.desktop);
+  MakePane();
+  tree->SetSelectedPathName(folders.dir);
+  TTreeNode* top = tree->Selected();
+  ASSERT_NE(top, nullptr);
+  top->Expand(false);
+  bool handled = false;
+  HWND helper = AllocateHWnd([&](TMessage& m) {
+    if (m.Msg != WM_APP) {
+      m.Result = DefWindowProcA(nullptr, m.Msg, m.WParam, m.LParam);
+      return;
+    }
+    handled = true;
+    EXPECT_TRUE(list->Reading());
+    for (int i = 0; i < 40; ++i) DeleteFileA((folders.big + "\\b" + IntToStr(100 + i) + ".txt").c_str());
+    EXPECT_TRUE(RemoveDirectoryA(folders.big.c_str()));
+    tree->RefreshNodes();
+    EXPECT_EQ(tree->Selected(), top);
+    folders.gated->Go();
+  });
+  PostMessageA(helper, WM_APP, 0, 0);
+  tree->SetSelectedPathName(folders.big);
+  DeallocateHWnd(helper);
+  EXPECT_TRUE(handled);
+  EXPECT_FALSE(list->Reading());
+  EXPECT_EQ(tree->Selected(), top);
+  EXPECT_TRUE(SameText(ListPath(list), folders.dir));
+  EXPECT_EQ(CaptionSet(list), (std::set<String>{"small"}));
+  SaveScreenshot(form->Handle());
+  form.reset();
+}
+
 // ---------------------------------------------------------------- the reads' threads
 
 // The reads on threads (the tree's expansion; the list's fill, refresh,
