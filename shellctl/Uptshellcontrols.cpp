@@ -625,7 +625,8 @@ bool TPTCustomShellList::CanAdd(IShellFolder* folder, LPCITEMIDLIST parentAbs, S
 }
 
 void TPTCustomShellList::InsertItem(TListItem* item) {
-  if (!sortingIn_ && item->Index() < Items()->Count() - 1) ordered_ = false;
+  ++itemChanges_;
+  if (item->Index() < Items()->Count() - 1) ordered_ = false;
   if (TPTShListData* data = pendingData_) {
     pendingData_ = nullptr;
     data_.insert(data);
@@ -643,6 +644,7 @@ void TPTCustomShellList::InsertItem(TListItem* item) {
 }
 
 void TPTCustomShellList::Delete(TListItem* item) {
+  ++itemChanges_;
   TPTShListData* data = ItemData(item);
   if (data) {
     if (OnDeleteItem) OnDeleteItem(this, item, data);
@@ -868,13 +870,21 @@ void TPTCustomShellList::SortOnThread() {
   // owns: an item may go meanwhile.
   std::vector<TPTShFolderRead::TItem> copies;
   std::vector<TPTShListData*> sorted;
-  for (int i = 0; i < Items()->Count(); ++i)
-    if (TPTShListData* data = ItemData(Items()->Item(i))) {
+  // The items with their data, the others, as they stand now.
+  std::vector<TListItem*> sortedItems, others;
+  for (int i = 0; i < Items()->Count(); ++i) {
+    TListItem* it = Items()->Item(i);
+    if (TPTShListData* data = ItemData(it)) {
       copies.push_back({CopyIdList(nullptr, data->RelPidl()), 0, sorted.size()});
       sorted.push_back(data);
+      sortedItems.push_back(it);
+    } else {
+      others.push_back(it);
     }
+  }
   std::shared_ptr<bool> alive = alive_;
   unsigned fill = fillCount_;
+  unsigned changes = itemChanges_;
   if (sortRead_) sortRead_->Stop();
   std::shared_ptr<TPTShFolderRead> sort =
       TPTShFolderRead::Sort(folderIdList_.get(), sortColumn_, std::move(copies), handle_);
@@ -893,14 +903,23 @@ void TPTCustomShellList::SortOnThread() {
     ordered_ = false;
     std::rethrow_exception(sort->Error);
   }
+  std::vector<TListItem*> order;
+  order.reserve(static_cast<size_t>(Items()->Count()));
+  if (itemChanges_ == changes) {
+    // No item came or went meanwhile: the shell items in the order found,
+    // the others after them.
+    for (const TPTShFolderRead::TItem& item : sort->Items) order.push_back(sortedItems[item.Origin]);
+    order.insert(order.end(), others.begin(), others.end());
+    Reorder(order);
+    RefreshAfterRead();
+    return;
+  }
   // The shell items in the order found, each still there under the name it
   // was sorted by; then the others (renamed, come meanwhile, without shell
   // data) in their order.
   std::unordered_map<TPTShListData*, TListItem*> byData;
   for (int i = 0; i < Items()->Count(); ++i)
     if (TPTShListData* data = ItemData(Items()->Item(i))) byData.emplace(data, Items()->Item(i));
-  std::vector<TListItem*> order;
-  order.reserve(static_cast<size_t>(Items()->Count()));
   for (const TPTShFolderRead::TItem& item : sort->Items) {
     auto found = byData.find(sorted[item.Origin]);
     if (found == byData.end() || ComparePidlBytes(found->first->RelPidl(), item.Pidl.get()) != 0) continue;
@@ -1053,18 +1072,47 @@ void TPTCustomShellList::RefreshItems() {
         if (!matched[i]) added.push_back(&read->Items[i]);
     }
     auto update = ItemsUpdate(Items());
-    for (TListItem* it : gone) it->Delete();
+    // The items gone go together: the list window takes its count once.
+    Items()->DeleteItems(gone);
     // New items go where the list's sort puts them, not at the end: a few
     // into a list in order each at its place, else the list sorted again.
     bool sortIn = ordered_ && sortColumn_ != 0 && added.size() * 8 < static_cast<size_t>(Items()->Count());
-    for (TPTShFolderRead::TItem* item : added) {
-      int index = sortIn ? SortedIndexOf(item->Pidl.get()) : -1;
-      auto keep = SetForScope(sortingIn_, sortIn);
-      AddNewShellItem(std::move(item->Pidl), &item->Attributes, index);
+    IShellFolder* folder = folderShf_.Get();
+    int column = sortColumn_;
+    if (sortIn)
+      std::stable_sort(added.begin(), added.end(), [folder, column](auto* a, auto* b) {
+        return PTShCompareBy(folder, column, a->Pidl.get(), b->Pidl.get()) < 0;
+      });
+    // Their places are found among the items there before any goes in.
+    int before = Items()->Count();
+    std::vector<int> places;
+    for (TPTShFolderRead::TItem* item : added) places.push_back(sortIn ? SortedIndexOf(item->Pidl.get()) : before);
+    std::vector<std::pair<int, TListItem*>> placed;
+    for (size_t k = 0; k < added.size(); ++k) {
+      int count = Items()->Count();
+      AddNewShellItem(std::move(added[k]->Pidl), &added[k]->Attributes);
+      if (Items()->Count() > count) placed.push_back({places[k], Items()->Item(count)});
     }
-    if (!added.empty() && !sortIn) SortList();
+    if (sortIn)
+      SortInAdded(placed, before);
+    else if (!placed.empty())
+      SortList();
   }
   RefreshAfterRead();
+}
+
+void TPTCustomShellList::SortInAdded(std::vector<std::pair<int, TListItem*>>& added, int before) {
+  // All at the end: in their places already.
+  if (std::all_of(added.begin(), added.end(), [before](const auto& a) { return a.first >= before; })) return;
+  std::vector<TListItem*> order;
+  order.reserve(static_cast<size_t>(Items()->Count()));
+  size_t next = 0;
+  for (int i = 0; i < before; ++i) {
+    for (; next < added.size() && added[next].first <= i; ++next) order.push_back(added[next].second);
+    order.push_back(Items()->Item(i));
+  }
+  for (; next < added.size(); ++next) order.push_back(added[next].second);
+  Reorder(order);
 }
 
 void TPTCustomShellList::RefreshAfterRead() {

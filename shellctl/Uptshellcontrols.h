@@ -351,6 +351,9 @@ class TPTCustomShellList : public TPTCustomListView, public TPTShListOwner, publ
   void SortOnThread();
   // Stops the read and the sort running (a fill takes their place).
   void StopReads();
+  // New items, just added at the end, go where the list's order puts them:
+  // each before the item there before (of before) at its place.
+  void SortInAdded(std::vector<std::pair<int, TListItem*>>& added, int before);
   // The icon of a row shown. A folder's is asked on a thread of its own
   // (the shell may read the folder's own settings for it, which can mean
   // searching the whole folder); meanwhile the plain folder icon shows.
@@ -435,10 +438,10 @@ class TPTCustomShellList : public TPTCustomListView, public TPTShListOwner, publ
   // number of fills begun.
   std::shared_ptr<TPTShFolderRead> lastRead_;
   unsigned fillCount_ = 0;
-  // The items are in the list's order (a new one can be sorted in), and
-  // one is being sorted in.
+  // The items are in the list's order (new ones can be sorted in); the
+  // items added and deleted so far.
   bool ordered_ = false;
-  bool sortingIn_ = false;
+  unsigned itemChanges_ = 0;
   bool refreshAfterRead_ = false;
   // Folder rows whose icons are to be asked, and the threads asking.
   std::vector<TPTShListData*> iconsWanted_;

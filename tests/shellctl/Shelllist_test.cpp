@@ -803,6 +803,38 @@ TEST_F(ShellListTest, ARefreshSortsAFewNewItemsIntoALongList) {
   }
 }
 
+// Files removed from outside and others made, many at once: a refresh takes
+// the rows gone away together and sorts the new ones in together; the rows
+// left keep their selection and the focus.
+TEST_F(ShellListTest, ARefreshOfManyChangesKeepsTheSelection) {
+  TScopedNoDetails noDetails;
+  String dir = MakeShellTestFolder("list-many");
+  auto name = [](int i) { return String("f") + IntToStr(1000 + i) + ".txt"; };
+  for (int i = 0; i < 300; i += 2) MakeFile(dir + "\\" + name(i));
+  ShowFolder(dir);
+  ASSERT_EQ(list->Items()->Count(), 150);
+  auto item = [&](int i) { return list->Items()->Item(IndexOfCaption(list, name(i))); };
+  TListItem* kept = item(4);
+  TListItem* focused = item(200);
+  kept->SetSelected(true);
+  item(10)->SetSelected(true);
+  focused->SetFocused(true);
+  std::vector<String> want;
+  for (int i = 0; i < 300; ++i) {
+    bool removed = i % 2 == 0 && i % 10 == 0 && i != 200;
+    if (removed) DeleteFileA((dir + "\\" + name(i)).c_str());
+    if (i % 2 == 1 && i % 30 == 1) MakeFile(dir + "\\" + name(i));
+    if ((i % 2 == 0 && !removed) || (i % 2 == 1 && i % 30 == 1)) want.push_back(name(i));
+  }
+  list->RefreshItems();
+  EXPECT_EQ(Captions(list), want);
+  EXPECT_EQ(list->SelCount(), 1);
+  EXPECT_TRUE(kept->Selected());
+  EXPECT_EQ(list->ItemFocused(), focused);
+  kept->MakeVisible();
+  SaveScreenshot(form->Handle());
+}
+
 // ---------------------------------------------------------------- device changes
 
 TEST_F(ShellListTest, ADeviceChangeRefillsMyComputerOnly) {
