@@ -183,8 +183,9 @@ struct TBigAndSmall {
   }
   String dir, big, small;
   TPidl pidl;
-  std::unique_ptr<TGatedFolder> gated;
+  // The folder's reads go on before the desktop goes.
   TDesktopWrapper desktop;
+  std::unique_ptr<TGatedFolder> gated;
 };
 
 POINT TextCentre(TTreeNode* node) {

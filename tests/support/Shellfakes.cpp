@@ -71,6 +71,10 @@ TDesktopWrapper::TDesktopWrapper() {
   }
 }
 
+TDesktopWrapper::~TDesktopWrapper() {
+  for (int i = 0; i < 20000 && Refs() > 0; ++i) Sleep(1);
+}
+
 HRESULT STDMETHODCALLTYPE TDesktopWrapper::EnumObjects(HWND owner, SHCONTF flags, IEnumIDList** out) {
   if (Listed.empty()) return real_->EnumObjects(owner, flags, out);
   *out = new TFakeEnum(Listed, S_FALSE);

@@ -90,9 +90,12 @@ class TFakeEnum : public IEnumIDList {
 // The real desktop, but for what a test changes: the items it lists (all
 // when none are given), items whose attributes fail, and folders bound in
 // place of some items. Lives on the stack; install it with TScopedDesktop.
+// It goes once no thread holds it (a read overtaken may still be at its
+// end on its thread).
 class TDesktopWrapper : public TFakeShellFolder {
  public:
   TDesktopWrapper();
+  ~TDesktopWrapper() override;
   HRESULT STDMETHODCALLTYPE EnumObjects(HWND owner, SHCONTF flags, IEnumIDList** out) override;
   HRESULT STDMETHODCALLTYPE BindToObject(PCUIDLIST_RELATIVE pidl, IBindCtx* bc, REFIID iid, void** out) override;
   HRESULT STDMETHODCALLTYPE CompareIDs(LPARAM lParam, PCUIDLIST_RELATIVE a, PCUIDLIST_RELATIVE b) override {

@@ -323,8 +323,9 @@ struct TGatedLocal {
   }
   ~TGatedLocal() { SetShellDesktopFolder(nullptr); }
   TPidl pidl;
-  std::unique_ptr<TGatedFolder> gated;
+  // The folder's reads go on before the desktop goes.
   TDesktopWrapper desktop;
+  std::unique_ptr<TGatedFolder> gated;
 };
 
 }  // namespace
