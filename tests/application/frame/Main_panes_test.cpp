@@ -366,7 +366,7 @@ TEST_F(MainPanes, AltCRightAfterAColumnClickOpensTheMenu) {
                                   big.gated->LetCompares();
                                   return true;
                                 }}}));
-  EXPECT_TRUE(WaitUntil(menuShown, 5000));
+  EXPECT_TRUE(WaitUntil([&] { return menuShown() && !dxBarMenuAnimating(); }, 5000));
   EXPECT_EQ(list->SortColumn(), -1);
   EXPECT_EQ(LocalRows().front(), "file_1039.txt");
   SaveScreenshot(form->Handle(), "menu");
