@@ -3,18 +3,22 @@
 // file is added to the folder and the list refreshed (as after a download
 // into it) and sorted the other way; the list is shown in List view and in
 // the details again; every row is selected, then one by a letter typed;
-// the folder above is clicked, until the list shows its one row;
-// then the big folder's node is opened (its folders looked for). Meanwhile a
-// thread posts a message to the main window every 10 ms; the worst delay
-// between posting and handling tells whether the window kept answering.
+// another program (a thread here) removes every hundredth file of the
+// folder, until the list has lost their rows (its watch of the folder tells
+// it), then makes them again, until the list shows them; the folder above
+// is clicked, until the list shows its one row; then the big folder's node
+// is opened (its folders looked for). Meanwhile a thread posts a message to
+// the main window every 10 ms; the worst delay between posting and handling
+// tells whether the window kept answering.
 //   localdir_bench.exe [FILES [FOLDER]]
 // FILES empty files (100000 by default) are made in a folder of the temp
 // folder's own, and removed at the end; or FOLDER (a Windows path) holds
 // only a folder "big" of FILES files, made and removed by the caller
-// (bench/localdir.sh makes them outside Wine, far faster). Prints "RESULT step seconds
-// worst-delay-ms rows memory-MB" for each step (memory: the process's
-// working set once the step is done), the working set before, and the
-// bytes per row, or "FAILED text".
+// (bench/localdir.sh makes them outside Wine, far faster). Prints "RESULT
+// step seconds worst-delay-ms rows memory-MB" for each step (memory: the
+// process's working set once the step is done), the working set before,
+// the bytes per row and the seconds the other program took to remove and
+// to make its files, or "FAILED text".
 #include <windows.h>
 #include <psapi.h>
 
@@ -24,6 +28,7 @@
 #include <cstdlib>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "application/Startup.h"
 #include "application/frame/Main.h"
@@ -181,6 +186,33 @@ int main(int argc, char** argv) {
       ok = ok && Measure(main, list->Handle(), "select-all-letter",
                          [&] { PostMessageA(list->Handle(), WM_CHAR, 'f', 1); },
                          [&] { return list->SelCount() == 1; }, files + 1);
+      // Every hundredth file removed by another program (a thread here),
+      // then made again: the list follows through its watch of the folder.
+      std::vector<int> some;
+      for (int i = 0; i < files; i += 100) some.push_back(i);
+      const int left = files + 1 - static_cast<int>(some.size());
+      // How long the other program took for its part.
+      std::thread outside;
+      double outsideSeconds = 0;
+      ok = ok && Measure(main, list->Handle(), "remove", [&] {
+        outside = std::thread([&] {
+          double t0 = Seconds();
+          for (int i : some) DeleteFileA(FileName(big, i).c_str());
+          outsideSeconds = Seconds() - t0;
+        });
+      }, [&] { return list->Items()->Count() == left; }, left);
+      if (outside.joinable()) outside.join();
+      if (ok) std::printf("RESULT removed-outside %.3f\n", outsideSeconds);
+      ok = ok && Measure(main, list->Handle(), "add", [&] {
+        outside = std::thread([&] {
+          double t0 = Seconds();
+          for (int i : some)
+            CloseHandle(CreateFileA(FileName(big, i).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
+          outsideSeconds = Seconds() - t0;
+        });
+      }, [&] { return list->Items()->Count() == files + 1; }, files + 1);
+      if (outside.joinable()) outside.join();
+      if (ok) std::printf("RESULT made-outside %.3f\n", outsideSeconds);
       ok = ok && Measure(main, list->Handle(), "leave", [&] { ClickNode(rootNode); },
                          [&] { return list->Items()->Count() == 1; }, 1);
       // The big folder's node opened in the tree (its button clicked): the

@@ -1,6 +1,7 @@
 #include "Listview.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include <windowsx.h>
 
@@ -477,6 +478,33 @@ void TListItems::Remove(TListItem* item) {
   }
   items_.erase(items_.begin() + index);
   Renumber(index);
+}
+
+void TListItems::DeleteItems(const std::vector<TListItem*>& items) {
+  std::vector<TListItem*> doomed;
+  for (TListItem* it : items)
+    if (IndexOf(it) >= 0 && !it->deleting_) {
+      it->deleting_ = true;
+      doomed.push_back(it);
+    }
+  if (doomed.empty()) return;
+  bool virtualWindow = owner_->virtualWindow_ && owner_->HandleAllocated();
+  BeginUpdate();
+  TFinally end([this] { EndUpdate(); });
+  std::vector<TCustomListView::TWindowState> states;
+  if (virtualWindow) states = owner_->WindowStates();
+  for (TListItem* it : doomed) owner_->Delete(it);
+  if (virtualWindow) {
+    std::unordered_set<TListItem*> going(doomed.begin(), doomed.end());
+    std::erase_if(states, [&going](const TCustomListView::TWindowState& s) { return going.count(s.Item) > 0; });
+    std::erase_if(items_, [&going](TListItem* it) { return going.count(it) > 0; });
+    Renumber(0);
+    owner_->SetWindowCount();
+    owner_->RestoreWindowStates(states);
+  } else {
+    for (TListItem* it : doomed) Remove(it);
+  }
+  for (TListItem* it : doomed) delete it;
 }
 
 void TListItems::Clear() {

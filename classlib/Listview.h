@@ -218,6 +218,10 @@ class TListItems : public TPersistent {
   // leaves made empty; EListError for another list's maker.
   void AddMade(TListItemMaker& made);
   void Delete(int index);
+  // Removes the items given (of this list; OnDeletion once for each) in one
+  // go: a window that keeps no items takes the new count and the states of
+  // the items left once, however many go.
+  void DeleteItems(const std::vector<TListItem*>& items);
   // Removes every item (OnDeletion once for each).
   void Clear();
   int Count() const { return static_cast<int>(items_.size()); }

@@ -135,9 +135,8 @@ TWindowObject* TObjectWindowClass::ObjectOf(HWND wnd) {
   GetWindowThreadProcessId(wnd, &pid);
   if (pid != GetCurrentProcessId()) return nullptr;
   TObjectWindowClass* c = ClassOf(wnd);
-  // A window of an object class that nobody subclassed answers from its slot:
-  // a property look-up costs a server round trip under Wine, on every
-  // notification reflected to a control.
+  // A window of an object class that nobody subclassed answers from its
+  // slot, without a look-up of its property.
   if (c && GetWindowLongPtrA(wnd, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(ClassProc)) return c->Slot(wnd);
   if (auto* p = static_cast<TWindowObject*>(GetPropA(wnd, kObjectProp))) return p;
   if (c) return c->Slot(wnd);
@@ -223,8 +222,8 @@ LRESULT CALLBACK TObjectWindowClass::SubclassProc(HWND h, UINT m, WPARAM w, LPAR
 }
 
 LRESULT TObjectWindowClass::DefaultProc(HWND wnd, TMessage& msg) {
-  // Only a subclassed window has its old procedure in a property, whose
-  // look-up costs a server round trip under Wine on every message.
+  // Only a subclassed window has its old procedure in a property; the
+  // others' is known without looking it up.
   WNDPROC proc = GetWindowLongPtrA(wnd, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(ClassProc) ? nullptr
                                                                                               : SubclassedProc(wnd);
   if (!proc) {
@@ -377,7 +376,8 @@ bool DispatchOneMessage(bool& quit, const TPumpFilter& which) {
   quit = false;
   HWND onlyWindow = which.OnlyWindow;
   MSG msg;
-  if (!PeekMessageA(&msg, onlyWindow, which.First, which.Last, PM_REMOVE)) {
+  UINT kinds = which.NoInput ? PM_QS_POSTMESSAGE | PM_QS_PAINT | PM_QS_SENDMESSAGE : 0;
+  if (!PeekMessageA(&msg, onlyWindow, which.First, which.Last, PM_REMOVE | kinds)) {
     // A component pumping for itself still ends with the application.
     if (onlyWindow && PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
       gQuit = true;
@@ -458,6 +458,8 @@ TPumpResult PumpUntil(const std::function<bool()>& done, uint64_t deadline, cons
       wait = static_cast<DWORD>(std::min<uint64_t>(deadline - now, INFINITE - 1));
     }
     // Narrowed, what stays queued must not wake it: wait for new messages.
-    MsgWaitForMultipleObjectsEx(0, nullptr, wait, QS_ALLINPUT, narrowed ? 0 : MWMO_INPUTAVAILABLE);
+    // Without input, the keys and the mouse queued never wake it.
+    DWORD wake = which.NoInput ? QS_ALLINPUT & ~QS_INPUT : QS_ALLINPUT;
+    MsgWaitForMultipleObjectsEx(0, nullptr, wait, wake, narrowed ? 0 : MWMO_INPUTAVAILABLE);
   }
 }

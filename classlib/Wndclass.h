@@ -198,6 +198,9 @@ struct TPumpFilter {
   HWND OnlyWindow = nullptr;
   // A range of messages (First..Last); 0, 0 takes every message.
   UINT First = 0, Last = 0;
+  // Only what the program itself sends, posts, paints and times: the keys
+  // and the mouse stay queued, in order, for the loop the pump runs in.
+  bool NoInput = false;
   // A mode of its own (a menu, a drag, a pressed button) sees every message
   // first: true when it handled it; the rest pass the filter.
   std::function<bool(MSG&)> Take;

@@ -274,13 +274,18 @@ TPTCustomShellList::TPTCustomShellList(TComponent* owner) : TPTCustomListView(ow
   // The window keeps no items: a folder of many costs it next to nothing
   // to show and to leave.
   SetVirtualWindow(true);
+  // A refresh asked for while the folder was read, sorted or filled in runs
+  // once the last of them is over, whichever way it ended.
+  waits_.OnLastEnded = [this] {
+    if (refreshAfterRead_ && HandleAllocated()) PostMessageA(handle_, AM_FOLDERREAD, 1, 0);
+  };
   PTDeviceChangeHandler()->Add({this, &TPTCustomShellList::DeviceChangeDetected});
 }
 
 TPTCustomShellList::~TPTCustomShellList() {
   // A fill waiting for its read returns without touching the list.
   *alive_ = false;
-  if (folderRead_) folderRead_->Stop();
+  StopReads();
   ForgetIcons();
   PTDeviceChangeHandler()->Remove({this, &TPTCustomShellList::DeviceChangeDetected});
   refreshTimer_->Stop();
@@ -390,7 +395,7 @@ void TPTCustomShellList::CreateWnd() {
 void TPTCustomShellList::DestroyWnd() {
   auto destroying = SetForScope(inDestroyWnd_, true);
   // A read for the window that goes is not shown.
-  if (folderRead_) folderRead_->Stop();
+  StopReads();
   ForgetIcons();
   ClearSelection();
   {
@@ -453,8 +458,9 @@ void TPTCustomShellList::FillItems() {
     refreshPending_ = true;
     return;
   }
-  // A read running for an earlier fill or refresh is overtaken.
-  if (folderRead_) folderRead_->Stop();
+  // A read or sort running for an earlier fill, refresh or order is
+  // overtaken.
+  StopReads();
   unsigned fill = ++fillCount_;
   ForgetIcons();
   std::shared_ptr<bool> alive = alive_;
@@ -522,17 +528,17 @@ void TPTCustomShellList::FillList(IShellFolder* folder, LPCITEMIDLIST idList) {
     TFinally forget([this, alive, read] {
       if (*alive && folderRead_ == read) folderRead_.reset();
     });
+    // What the read raised on its thread fails the fill here.
+    if (read->Error) std::rethrow_exception(read->Error);
     if (read->EnumFailed || read->End == E_FAIL) {
       lastRead_ = std::move(read);
       return;
     }
     if (read->End != S_OK && read->End != S_FALSE && read->End != kNoMoreItems) OleCheck(read->End);
-    // The items go in by slices, the messages handled between them; a fill
-    // or a window's end meanwhile stops the read, and this fill with it.
-    ++reading_;
-    TFinally adding([this, alive] {
-      if (*alive) --reading_;
-    });
+    // The items go in by slices, the messages but input handled between
+    // them; a fill or a window's end meanwhile stops the read, and this
+    // fill with it.
+    auto adding = waits_.Hold();
     std::vector<TPTShFolderRead::TItem>& items = read->Items;
     for (size_t next = 0; next < items.size();) {
       {
@@ -544,7 +550,7 @@ void TPTCustomShellList::FillList(IShellFolder* folder, LPCITEMIDLIST idList) {
         }
       }
       if (next < items.size()) {
-        PumpUntil(nullptr, kPumpQueued, alive);
+        waits_.Queued();
         if (!*alive || read->Stopped() || !HandleAllocated()) return;
       }
     }
@@ -618,7 +624,8 @@ bool TPTCustomShellList::CanAdd(IShellFolder* folder, LPCITEMIDLIST parentAbs, S
 }
 
 void TPTCustomShellList::InsertItem(TListItem* item) {
-  if (!sortingIn_ && item->Index() < Items()->Count() - 1) ordered_ = false;
+  ++itemChanges_;
+  if (item->Index() < Items()->Count() - 1) ordered_ = false;
   if (TPTShListData* data = pendingData_) {
     pendingData_ = nullptr;
     data_.insert(data);
@@ -636,6 +643,7 @@ void TPTCustomShellList::InsertItem(TListItem* item) {
 }
 
 void TPTCustomShellList::Delete(TListItem* item) {
+  ++itemChanges_;
   TPTShListData* data = ItemData(item);
   if (data) {
     if (OnDeleteItem) OnDeleteItem(this, item, data);
@@ -855,56 +863,80 @@ void TPTCustomShellList::SortList() {
 
 void TPTCustomShellList::SortOnThread() {
   // The folder's comparisons are made on a thread of their own, over copies
-  // of the items' PIDLs, while the messages go on (a fill meanwhile takes
-  // the items away, refreshes wait); the list then takes the order found.
+  // of the items' PIDLs, while the window handles its messages but input (a
+  // fill meanwhile stops the sort, refreshes wait); the list then takes the
+  // order found. The items are known again by their data, which the list
+  // owns: an item may go meanwhile.
   std::vector<TPTShFolderRead::TItem> copies;
-  std::vector<TListItem*> shown(static_cast<size_t>(Items()->Count()));
-  copies.reserve(shown.size());
-  for (size_t i = 0; i < shown.size(); ++i) {
-    shown[i] = Items()->Item(static_cast<int>(i));
-    if (TPTShListData* data = ItemData(shown[i])) copies.push_back({CopyIdList(nullptr, data->RelPidl()), 0, i});
+  std::vector<TPTShListData*> sorted;
+  // The items with their data, the others, as they stand now.
+  std::vector<TListItem*> sortedItems, others;
+  for (int i = 0; i < Items()->Count(); ++i) {
+    TListItem* it = Items()->Item(i);
+    if (TPTShListData* data = ItemData(it)) {
+      copies.push_back({CopyIdList(nullptr, data->RelPidl()), 0, sorted.size()});
+      sorted.push_back(data);
+      sortedItems.push_back(it);
+    } else {
+      others.push_back(it);
+    }
   }
   std::shared_ptr<bool> alive = alive_;
   unsigned fill = fillCount_;
+  unsigned changes = itemChanges_;
+  if (sortRead_) sortRead_->Stop();
   std::shared_ptr<TPTShFolderRead> sort =
       TPTShFolderRead::Sort(folderIdList_.get(), sortColumn_, std::move(copies), handle_);
-  TPumpResult end;
-  {
-    ++reading_;
-    TFinally waited([this, alive] {
-      if (*alive) --reading_;
-    });
-    end = PumpUntil([sort] { return sort->Done(); }, kPumpForever, alive);
-  }
-  if (!*alive) return;
-  if (end != prDone || fill != fillCount_ || !HandleAllocated()) {
+  sortRead_ = sort;
+  TPumpResult end = waits_.Until([sort] { return sort->Done() || sort->Stopped(); });
+  if (!*alive) {
     sort->Stop();
     return;
   }
-  // The shell items in the order found, the others after them (or where
-  // an item went meanwhile, the list's own sort by that order).
+  if (sortRead_ == sort) sortRead_.reset();
+  if (end != prDone || sort->Stopped() || fill != fillCount_ || !HandleAllocated()) {
+    sort->Stop();
+    return;
+  }
+  if (sort->Error) {
+    ordered_ = false;
+    std::rethrow_exception(sort->Error);
+  }
   std::vector<TListItem*> order;
-  order.reserve(shown.size());
-  for (const TPTShFolderRead::TItem& item : sort->Items) order.push_back(shown[item.Origin]);
-  for (TListItem* it : shown)
-    if (!ItemData(it)) order.push_back(it);
-  if (Reorder(order)) return;
-  // Items came or went meanwhile: the ones there take their places, a new
-  // one goes after them.
+  order.reserve(static_cast<size_t>(Items()->Count()));
+  if (itemChanges_ == changes) {
+    // No item came or went meanwhile: the shell items in the order found,
+    // the others after them.
+    for (const TPTShFolderRead::TItem& item : sort->Items) order.push_back(sortedItems[item.Origin]);
+    order.insert(order.end(), others.begin(), others.end());
+    Reorder(order);
+    RefreshAfterRead();
+    return;
+  }
+  // The shell items in the order found, each still there under the name it
+  // was sorted by; then the others (renamed, come meanwhile, without shell
+  // data) in their order.
+  std::unordered_map<TPTShListData*, TListItem*> byData;
   for (int i = 0; i < Items()->Count(); ++i)
-    if (TPTShListData* data = ItemData(Items()->Item(i))) data->SetSortRank(UINT_MAX);
-  for (size_t k = 0; k < order.size(); ++k)
-    if (Items()->IndexOf(order[k]) >= 0)
-      if (TPTShListData* data = ItemData(order[k])) data->SetSortRank(static_cast<UINT>(k));
-  CustomSort(
-      [](LPARAM a, LPARAM b, LPARAM self) -> int {
-        auto* list = reinterpret_cast<TPTCustomShellList*>(self);
-        TPTShListData* da = list->ItemData(reinterpret_cast<TListItem*>(a));
-        TPTShListData* db = list->ItemData(reinterpret_cast<TListItem*>(b));
-        if (!da || !db) return 0;
-        return da->SortRank() < db->SortRank() ? -1 : da->SortRank() > db->SortRank() ? 1 : 0;
-      },
-      reinterpret_cast<LPARAM>(this));
+    if (TPTShListData* data = ItemData(Items()->Item(i))) byData.emplace(data, Items()->Item(i));
+  for (const TPTShFolderRead::TItem& item : sort->Items) {
+    auto found = byData.find(sorted[item.Origin]);
+    if (found == byData.end() || ComparePidlBytes(found->first->RelPidl(), item.Pidl.get()) != 0) continue;
+    order.push_back(found->second);
+    byData.erase(found);
+  }
+  if (!byData.empty()) ordered_ = false;
+  std::unordered_set<TListItem*> placed(order.begin(), order.end());
+  for (int i = 0; i < Items()->Count(); ++i)
+    if (!placed.count(Items()->Item(i))) order.push_back(Items()->Item(i));
+  Reorder(order);
+  // A change seen while the items were compared.
+  RefreshAfterRead();
+}
+
+void TPTCustomShellList::StopReads() {
+  if (folderRead_) folderRead_->Stop();
+  if (sortRead_) sortRead_->Stop();
 }
 
 std::shared_ptr<TPTShFolderRead> TPTCustomShellList::ReadFolder(LPCITEMIDLIST idList, int sortColumn,
@@ -915,15 +947,8 @@ std::shared_ptr<TPTShFolderRead> TPTCustomShellList::ReadFolder(LPCITEMIDLIST id
       TPTShFolderRead::Start(idList, PTShTopFormWindow(this), EnumFlags(), sortColumn, kListItemRequest,
                              HandleAllocated() ? handle_ : nullptr, indexed);
   folderRead_ = read;
-  TPumpResult end;
-  {
-    ++reading_;
-    TFinally waited([this, alive] {
-      if (*alive) --reading_;
-    });
-    // The condition reads only the read: the list may go meanwhile.
-    end = PumpUntil([read] { return read->Done() || read->Stopped(); }, kPumpForever, alive);
-  }
+  // The condition reads only the read: the list may go meanwhile.
+  TPumpResult end = waits_.Until([read] { return read->Done() || read->Stopped(); });
   if (!*alive) return nullptr;
   if (end != prDone || read->Stopped()) {
     read->Stop();
@@ -965,8 +990,9 @@ void TPTCustomShellList::RefreshItems() {
     refreshPending_ = true;
     return;
   }
-  // The read under way may have missed the change: read again after it.
-  if (reading_ > 0) {
+  // The read, sort or fill under way may have missed the change: read again
+  // after it.
+  if (waits_.Count() > 0) {
     refreshAfterRead_ = true;
     return;
   }
@@ -992,6 +1018,7 @@ void TPTCustomShellList::RefreshItems() {
     std::shared_ptr<TPTShFolderRead> read = ReadFolder(shown.get(), 0, alive, folderHasPath_);
     if (!read) return;
     if (folderRead_ == read) folderRead_.reset();
+    if (read->Error) std::rethrow_exception(read->Error);
     // An edit begun meanwhile: the refresh runs when it ends.
     if (MustWait()) {
       refreshPending_ = true;
@@ -1044,22 +1071,51 @@ void TPTCustomShellList::RefreshItems() {
         if (!matched[i]) added.push_back(&read->Items[i]);
     }
     auto update = ItemsUpdate(Items());
-    for (TListItem* it : gone) it->Delete();
+    // The items gone go together: the list window takes its count once.
+    Items()->DeleteItems(gone);
     // New items go where the list's sort puts them, not at the end: a few
     // into a list in order each at its place, else the list sorted again.
     bool sortIn = ordered_ && sortColumn_ != 0 && added.size() * 8 < static_cast<size_t>(Items()->Count());
-    for (TPTShFolderRead::TItem* item : added) {
-      int index = sortIn ? SortedIndexOf(item->Pidl.get()) : -1;
-      auto keep = SetForScope(sortingIn_, sortIn);
-      AddNewShellItem(std::move(item->Pidl), &item->Attributes, index);
+    IShellFolder* folder = folderShf_.Get();
+    int column = sortColumn_;
+    if (sortIn)
+      std::stable_sort(added.begin(), added.end(), [folder, column](auto* a, auto* b) {
+        return PTShCompareBy(folder, column, a->Pidl.get(), b->Pidl.get()) < 0;
+      });
+    // Their places are found among the items there before any goes in.
+    int before = Items()->Count();
+    std::vector<int> places;
+    for (TPTShFolderRead::TItem* item : added) places.push_back(sortIn ? SortedIndexOf(item->Pidl.get()) : before);
+    std::vector<std::pair<int, TListItem*>> placed;
+    for (size_t k = 0; k < added.size(); ++k) {
+      int count = Items()->Count();
+      AddNewShellItem(std::move(added[k]->Pidl), &added[k]->Attributes);
+      if (Items()->Count() > count) placed.push_back({places[k], Items()->Item(count)});
     }
-    if (!added.empty() && !sortIn) SortList();
+    if (sortIn)
+      SortInAdded(placed, before);
+    else if (!placed.empty())
+      SortList();
   }
   RefreshAfterRead();
 }
 
+void TPTCustomShellList::SortInAdded(std::vector<std::pair<int, TListItem*>>& added, int before) {
+  // All at the end: in their places already.
+  if (std::all_of(added.begin(), added.end(), [before](const auto& a) { return a.first >= before; })) return;
+  std::vector<TListItem*> order;
+  order.reserve(static_cast<size_t>(Items()->Count()));
+  size_t next = 0;
+  for (int i = 0; i < before; ++i) {
+    for (; next < added.size() && added[next].first <= i; ++next) order.push_back(added[next].second);
+    order.push_back(Items()->Item(i));
+  }
+  for (; next < added.size(); ++next) order.push_back(added[next].second);
+  Reorder(order);
+}
+
 void TPTCustomShellList::RefreshAfterRead() {
-  if (!refreshAfterRead_ || reading_ > 0 || !HandleAllocated()) return;
+  if (!refreshAfterRead_ || waits_.Count() > 0 || !HandleAllocated()) return;
   refreshAfterRead_ = false;
   RefreshItems();
 }
@@ -1918,12 +1974,22 @@ void TPTCustomShellList::AMIconsRead() {
       ++it;
       continue;
     }
+    // The rows whose icons the thread did not find keep the plain folder
+    // icon; what it raised is logged.
+    if ((*it)->Error) {
+      try {
+        std::rethrow_exception((*it)->Error);
+      } catch (...) {
+        LogException(this);
+      }
+    }
     // Rows of the fill shown, still there under the same name (a rename
     // asks again).
+    bool failed = (*it)->Error != nullptr;
     if ((*it)->Fill == fillCount_)
       for (TPTShIconRead::TItem& item : (*it)->Items)
-        if (data_.count(item.Data) && item.Data->IconAsked() && !item.Data->IconKnown() &&
-            ComparePidlBytes(item.Data->RelPidl(), item.Rel.get()) == 0) {
+        if (!(failed && item.Icon < 0) && data_.count(item.Data) && item.Data->IconAsked() &&
+            !item.Data->IconKnown() && ComparePidlBytes(item.Data->RelPidl(), item.Rel.get()) == 0) {
           item.Data->SetIconIndex(item.Icon);
           found = true;
         }
@@ -1969,7 +2035,9 @@ void TPTCustomShellList::Dispatch(TMessage& msg) {
       if (Items()->Count() == 0) FillItems();
       return;
     case AM_FOLDERREAD:
-      // Wakes the fill waiting for its read.
+      // 0 wakes a wait for a read; 1 comes after the last, for the refresh
+      // asked for meanwhile.
+      if (msg.WParam == 1) RefreshAfterRead();
       return;
     case AM_ICONSWANTED:
       AMIconsWanted();
@@ -1981,7 +2049,7 @@ void TPTCustomShellList::Dispatch(TMessage& msg) {
       AMDeferredEdit();
       return;
     case WM_GETISHELLBROWSER: {
-      // The process's shell instance, borrowed; none under Wine.
+      // The process's shell instance, borrowed; none without one.
       msg.Result = 0;
       TComPtr<IUnknown> explorer;
       if (SUCCEEDED(SHGetInstanceExplorer(explorer.Put())) && explorer)
@@ -2026,6 +2094,12 @@ void TPTCustomShellList::Dispatch(TMessage& msg) {
 
 // ================================================================ the tree
 
+namespace {
+// The most times the linked controls follow a selection that moved while
+// they followed the one before.
+constexpr int kFollowRounds = 16;
+}  // namespace
+
 TPTCustomShellTree::TPTCustomShellTree(TComponent* owner) : TPTCustomTreeView(owner) {
   PTShellControlsStartup();
   refreshTimer_ = std::make_unique<TPTShTimer>();
@@ -2039,6 +2113,11 @@ TPTCustomShellTree::TPTCustomShellTree(TComponent* owner) : TPTCustomTreeView(ow
   images_->SetShareImages(true);
   images_->SetHandle(ShellGetSystemImageList(ptsizSmall));
   SetImages(images_.get());
+  // A refresh or fill asked for while nodes were read runs once the last
+  // read is over.
+  waits_.OnLastEnded = [this] {
+    if (refreshPending_ && HandleAllocated()) PostMessageA(handle_, AM_FOLDERREAD, 1, 0);
+  };
   PTDeviceChangeHandler()->Add({this, &TPTCustomShellTree::DeviceChangeDetected});
 }
 
@@ -2368,6 +2447,7 @@ void TPTCustomShellTree::Delete(TTreeNode* node) {
   }
   if (node == lastInsertedNode_) lastInsertedNode_ = nullptr;
   openEmpty_.erase(node);
+  nodesRead_.erase(node);
   if (node == dropNode_) dropNode_ = nullptr;
   if (node == dragNode_) dragNode_ = nullptr;
   if (node == targetNode_) {
@@ -2454,38 +2534,38 @@ bool TPTCustomShellTree::CanExpand(TTreeNode* node) {
 
 bool TPTCustomShellTree::ReadNode(TTreeNode* node) {
   TPTShTreeData* data = NodeData(node);
-  if (!data || !node->HasChildren() || node->Count() > 0 || !HandleAllocated()) return true;
-  IShellFolder* folder = data->GetThisIShf();
-  if (!folder) return true;
+  if (!data || !node->HasChildren() || node->Count() > 0 || !HandleAllocated() || !data->GetThisIShf()) return true;
   std::shared_ptr<bool> alive = alive_;
   TCursorGuard cursor;
   std::shared_ptr<TPTShFolderRead> read =
       TPTShFolderRead::Start(data->GetAbsPidl(), GetParentHWND(), EnumFlags(), 1, kTreeItemRequest, handle_);
-  TPumpResult end;
-  {
-    ++reading_;
-    TFinally waited([this, alive] {
-      if (*alive) --reading_;
-    });
-    end = PumpUntil([read] { return read->Done(); }, kPumpForever, alive);
-  }
+  // The node and its data are known to be there afterwards only while the
+  // node stays in nodesRead_.
+  ++nodesRead_[node];
+  TPumpResult end = waits_.Until([read] { return read->Done(); });
   if (!*alive) {
     read->Stop();
     return false;
   }
-  // A refresh or fill asked for meanwhile runs once the expansion is over.
-  if (refreshPending_ && HandleAllocated()) PostMessageA(handle_, AM_FOLDERREAD, 1, 0);
-  // The program ends; or the node was filled meanwhile (the way to a folder
-  // selected goes through it).
-  if (end != prDone || node->Count() > 0 || !HandleAllocated()) {
+  auto held = nodesRead_.find(node);
+  bool there = held != nodesRead_.end();
+  if (there && --held->second == 0) nodesRead_.erase(held);
+  // The program ends; the node went; or it was filled meanwhile (the way to
+  // a folder selected goes through it).
+  if (end != prDone || !there || node->Count() > 0 || !HandleAllocated()) {
     read->Stop();
-    return end == prDone;
+    return end == prDone && there;
   }
+  data = NodeData(node);
+  IShellFolder* folder = data ? data->GetThisIShf() : nullptr;
+  if (!folder) return true;
   FillStart();
   TFinally complete([this] { FillComplete(); });
   if (read->EnumFailed) {
     // Tried again at the next expansion (a drive without a medium).
     node->SetHasChildren(true);
+    // What the read raised on its thread fails the expansion here.
+    if (read->Error) std::rethrow_exception(read->Error);
     return true;
   }
   {
@@ -2533,20 +2613,31 @@ void TPTCustomShellTree::SetSelectedPathName(const String& path) {
 }
 
 void TPTCustomShellTree::UpdateLinked(TTreeNode* node) {
-  TPTShTreeData* data = NodeData(node);
-  if (!data) return;
-  // The list's fill lets the messages go on while it reads the folder:
-  // the tree may be freed meanwhile.
+  // The list's fill lets the window handle messages while it reads the
+  // folder: the tree may change or be freed meanwhile. A selection that
+  // moves meanwhile (a refresh took the folder's node away, a timer, code)
+  // is followed in turn, the list and the combo with it.
   std::shared_ptr<bool> alive = alive_;
-  ++syncDepth_;
-  TFinally sync([this, alive] {
-    if (*alive) --syncDepth_;
-  });
-  selectedFolder_->SetIdList(data->GetAbsPidl());
-  if (shellList_) shellList_->TreeChanged(node);
-  if (!*alive) return;
-  if (shellCombo_) shellCombo_->TreeChanged(node);
-  syncNow_ = false;
+  for (int round = 0; round < kFollowRounds; ++round) {
+    TPTShTreeData* data = NodeData(node);
+    if (!data) return;
+    TPidl shown = CopyIdList(nullptr, data->GetAbsPidl());
+    {
+      ++syncDepth_;
+      TFinally sync([this, alive] {
+        if (*alive) --syncDepth_;
+      });
+      selectedFolder_->SetIdList(shown.get());
+      if (shellList_) shellList_->TreeChanged(node);
+      if (!*alive) return;
+      // Still the node selected (else another round tells the combo).
+      if (shellCombo_ && Selected() == node) shellCombo_->TreeChanged(node);
+      syncNow_ = false;
+    }
+    node = Selected();
+    data = NodeData(node);
+    if (!data || ComparePidlBytes(data->GetAbsPidl(), shown.get()) == 0) return;
+  }
 }
 
 void TPTCustomShellTree::Change(TTreeNode* node) {
@@ -2639,9 +2730,13 @@ void TPTCustomShellTree::DoSetSelectedIdList(LPCITEMIDLIST idList) {
       }
       last = node;
     }
-    SetSelected(last);
   }
   if (!last) return;
+  // The linked list reads the folder selected while the window handles its
+  // messages: the tree may change (last may go) or be freed meanwhile.
+  std::shared_ptr<bool> alive = alive_;
+  SetSelected(last);
+  if (!*alive) return;
   if (syncNow_) {
     // No selection change was reported: without a window the linked
     // controls follow here; with one the node was selected already.
@@ -2650,7 +2745,7 @@ void TPTCustomShellTree::DoSetSelectedIdList(LPCITEMIDLIST idList) {
     else
       syncNow_ = false;
   }
-  last->MakeVisible();
+  if (TTreeNode* selected = Selected()) selected->MakeVisible();
 }
 
 // -------- refresh
@@ -2986,7 +3081,7 @@ HRESULT TPTCustomShellTree::OnDropTarget_Drop(IDataObject* data, DWORD keyState,
 
 // -------- interaction
 
-bool TPTCustomShellTree::MustWait() const { return busy_ || reading_ > 0 || (!endingEdit_ && IsEditing()); }
+bool TPTCustomShellTree::MustWait() const { return busy_ || waits_.Count() > 0 || (!endingEdit_ && IsEditing()); }
 
 DWORD TPTCustomShellTree::GetDragDropAttributesForNode(TTreeNode* node) {
   const DWORD all = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;

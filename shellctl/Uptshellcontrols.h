@@ -18,23 +18,25 @@
 
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "classlib/Forms.h"
 #include "shellctl/Uptshdragdrop.h"
 #include "shellctl/Uptshnotify.h"
+#include "shellctl/Uptshreads.h"
 #include "shellctl/Upttreelist.h"
 
 class TPTCustomShellList;
 class TPTCustomShellTree;
-class TPTShFolderRead;
-class TPTShIconRead;
 
 // The shell controls' own messages besides AM_CHANGENOTIFY (1125).
 constexpr UINT AM_DEFERREDEDIT = WM_USER + 102;  // 1126: edit the caption of a new folder
 constexpr UINT AM_DEFERREDFILL = WM_USER + 103;  // 1127: the first fill, once the window is up
-constexpr UINT AM_FOLDERREAD = WM_USER + 104;    // 1128: the fill's thread has read the folder
+// 1128: a thread has read a folder (wParam 0); what was put off while the
+// control read runs (wParam 1).
+constexpr UINT AM_FOLDERREAD = WM_USER + 104;
 constexpr UINT AM_ICONSWANTED = WM_USER + 105;   // 1129: folder rows shown want their icons
 constexpr UINT AM_ICONSREAD = WM_USER + 106;     // 1130: a thread has found folder rows' icons
 // Asks the list for the IShellBrowser of the process's shell (0: none).
@@ -165,17 +167,18 @@ class TPTCustomShellList : public TPTCustomListView, public TPTShListOwner, publ
   void SetSortColumn(int value);
 
   // Re-reads the folder keeping the items that are still there (a full
-  // fill without items); only marks itself pending while busy, editing or
-  // reading the folder.
+  // fill without items); only marks itself pending while busy or editing,
+  // and runs after the read, sort or fill under way.
   void RefreshItems();
   // Both read the folder (its items, their attributes and, for a fill,
-  // their order) on a thread of their own while the messages go on, and
-  // return once the list shows what they read. A fill asked for meanwhile
-  // (another folder) takes the place of the one running, which then
-  // returns without touching the items.
+  // their order) on a thread of their own while the window handles its
+  // messages but input (TPTShReadWaits), and return once the list shows
+  // what they read. A fill asked for meanwhile (another folder) takes the
+  // place of the read, sort or fill running, which then returns without
+  // touching the items.
   void FillItems();
-  // The folder is being read.
-  bool Reading() const { return reading_ > 0; }
+  // The folder is being read, sorted or filled in.
+  bool Reading() const { return waits_.Count() > 0; }
   // The data of item index; EInvalidCast for an item without shell data.
   TPTShListData* GetShListData(int index);
   // The item's shell data; nullptr for none.
@@ -349,10 +352,14 @@ class TPTCustomShellList : public TPTCustomListView, public TPTShListOwner, publ
   int SortedIndexOf(LPCITEMIDLIST rel);
   // SortList by the folder's comparison on a thread of its own.
   void SortOnThread();
+  // Stops the read and the sort running (a fill takes their place).
+  void StopReads();
+  // New items, just added at the end, go where the list's order puts them:
+  // each before the item there before (of before) at its place.
+  void SortInAdded(std::vector<std::pair<int, TListItem*>>& added, int before);
   // The icon of a row shown. A folder's is asked on a thread of its own
-  // (the shell reads the folder's desktop.ini: under Wine a search through
-  // the whole folder, about 80 ms in one of 100,000 files); meanwhile the
-  // plain folder icon shows.
+  // (the shell may read the folder's own settings for it, which can mean
+  // searching the whole folder); meanwhile the plain folder icon shows.
   int IconOf(TPTShListData* data);
   void AMIconsWanted();
   void AMIconsRead();
@@ -423,20 +430,21 @@ class TPTCustomShellList : public TPTCustomListView, public TPTShListOwner, publ
   bool skipNextChange_ = false;
   bool busy_ = false;
   bool refreshPending_ = false;
-  // The read running on the fill's thread, the number of reads waiting for
-  // theirs, and whether the list is still there for them.
+  // The read running on the fill's thread, the sort running, and whether
+  // the list is still there for them.
   std::shared_ptr<TPTShFolderRead> folderRead_;
-  int reading_ = 0;
+  std::shared_ptr<TPTShFolderRead> sortRead_;
   unsigned folderReads_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  TPTShReadWaits waits_{alive_};
   // The read the last FillList showed (null: it was overtaken), and the
   // number of fills begun.
   std::shared_ptr<TPTShFolderRead> lastRead_;
   unsigned fillCount_ = 0;
-  // The items are in the list's order (a new one can be sorted in), and
-  // one is being sorted in.
+  // The items are in the list's order (new ones can be sorted in); the
+  // items added and deleted so far.
   bool ordered_ = false;
-  bool sortingIn_ = false;
+  unsigned itemChanges_ = 0;
   bool refreshAfterRead_ = false;
   // Folder rows whose icons are to be asked, and the threads asking.
   std::vector<TPTShListData*> iconsWanted_;
@@ -652,8 +660,9 @@ class TPTCustomShellTree : public TPTCustomTreeView, public TPTDropTargetHandler
   void MenuMessage(TMessage& msg);
   void ScrollByWheel(int delta);
   // ExpandNode for the window's own expansion of node: the folder is read
-  // on a thread of its own while the messages go on (refreshes and fills
-  // wait meanwhile, so no node goes). False when the tree was freed.
+  // on a thread of its own while the window handles its messages but input
+  // (refreshes and fills wait meanwhile). False when the tree was freed or
+  // the node went meanwhile.
   bool ReadNode(TTreeNode* node);
   // The node with data at a screen point (nullptr: none).
   TTreeNode* DropNodeAt(POINTL pt);
@@ -678,8 +687,10 @@ class TPTCustomShellTree : public TPTCustomTreeView, public TPTDropTargetHandler
   bool skipNextChange_ = false;
   bool busy_ = false;
   bool refreshPending_ = false;
-  // Expansions waiting for their folder's read.
-  int reading_ = 0;
+  // The expansions waiting for their folders' reads, and their nodes (a
+  // node deleted meanwhile leaves it).
+  TPTShReadWaits waits_{alive_};
+  std::unordered_map<TTreeNode*, int> nodesRead_;
   TTreeNode* lastInsertedNode_ = nullptr;
   // Nodes opened with nothing in them (the window shows them closed): the
   // refresh that brings their first children shows them open.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <optional>
 
 #include "classlib/Wndclass.h"
@@ -229,9 +230,14 @@ TPidl CopyIdList(IMalloc* malloc, LPCITEMIDLIST pidl) {
 
 namespace {
 
-TComPtr<IShellFolder>& DesktopOverride() {
-  static TComPtr<IShellFolder> folder;
-  return folder;
+// The folder in place of the desktop; the reads on threads take it too.
+struct TDesktopOverride {
+  std::mutex lock;
+  TComPtr<IShellFolder> folder;
+};
+TDesktopOverride& DesktopOverride() {
+  static TDesktopOverride override;
+  return override;
 }
 
 // Whether the file-system path of pidl is path (without regard to case or
@@ -250,14 +256,26 @@ bool NamesPath(LPCITEMIDLIST pidl, const std::wstring& path) {
 }  // namespace
 
 HRESULT ShellGetDesktopFolder(TComPtr<IShellFolder>& folder) {
-  if (DesktopOverride()) {
-    folder = DesktopOverride();
-    return S_OK;
+  {
+    TDesktopOverride& o = DesktopOverride();
+    std::lock_guard<std::mutex> hold(o.lock);
+    if (o.folder) {
+      folder = o.folder;
+      return S_OK;
+    }
   }
   return SHGetDesktopFolder(folder.Put());
 }
 
-void SetShellDesktopFolder(IShellFolder* folder) { DesktopOverride() = TComPtr<IShellFolder>::Share(folder); }
+void SetShellDesktopFolder(IShellFolder* folder) {
+  TComPtr<IShellFolder> old;
+  {
+    TDesktopOverride& o = DesktopOverride();
+    std::lock_guard<std::mutex> hold(o.lock);
+    old = std::move(o.folder);
+    o.folder = TComPtr<IShellFolder>::Share(folder);
+  }
+}
 
 HRESULT ShellGetFolderFromIdList(LPCITEMIDLIST pidl, TComPtr<IShellFolder>& folder) {
   folder.Reset();

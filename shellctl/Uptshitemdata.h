@@ -146,9 +146,6 @@ class TPTShListData : public TObject {
   // The attributes the item was listed with (as the list asked them).
   SFGAOF ListedAttributes() const { return listedAttributes_; }
   void SetListedAttributes(SFGAOF attributes) { listedAttributes_ = attributes; }
-  // The item's place in an order the list found for it.
-  UINT SortRank() const { return sortRank_; }
-  void SetSortRank(UINT rank) { sortRank_ = rank; }
 
  private:
   TPTShListOwner* owner_;
@@ -160,7 +157,6 @@ class TPTShListData : public TObject {
   bool iconAsked_ = false;
   int iconIndex_ = -1;
   SFGAOF listedAttributes_ = 0;
-  UINT sortRank_ = 0;
   // Made for the rows shown only: a list may hold very many.
   struct TExtra {
     String Size, Type, Modified;

@@ -51,9 +51,22 @@ std::shared_ptr<TPTShFolderRead> TPTShFolderRead::Sort(LPCITEMIDLIST folder, int
   return read;
 }
 
+namespace {
+
+// No "insert a disk" box from the system for the thread (or for the scope,
+// on a thread that goes on).
+auto ThreadCriticalErrorsOff() {
+  DWORD old = 0;
+  if (!SetThreadErrorMode(GetThreadErrorMode() | SEM_FAILCRITICALERRORS, &old)) old = GetThreadErrorMode();
+  return TFinally([old] { SetThreadErrorMode(old, nullptr); });
+}
+
+}  // namespace
+
 void TPTShFolderRead::Run() {
+  auto quiet = ThreadCriticalErrorsOff();
   HRESULT co = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  {
+  try {
     TComPtr<IShellFolder> folder;
     TComPtr<IEnumIDList> items;
     if (given_) {
@@ -70,6 +83,11 @@ void TPTShFolderRead::Run() {
         for (size_t i = 0; i < Items.size() && !stop_; ++i) ByBytes.emplace(PidlBytes(Items[i].Pidl.get()), i);
       }
     }
+  } catch (...) {
+    Error = std::current_exception();
+    EnumFailed = true;
+    ByBytes.clear();
+    Items.clear();
   }
   if (SUCCEEDED(co)) CoUninitialize();
   done_ = true;
@@ -121,16 +139,46 @@ std::shared_ptr<TPTShIconRead> TPTShIconRead::Start(LPCITEMIDLIST folder, std::v
 }
 
 void TPTShIconRead::Run() {
+  auto quiet = ThreadCriticalErrorsOff();
   HRESULT co = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  {
+  try {
     TComPtr<IShellFolder> folder;
     if (FAILED(ShellGetFolderFromIdList(folder_.get(), folder))) folder.Reset();
     for (TItem& item : Items) {
       if (stop_) break;
       item.Icon = PTShItemIconIndex(folder.Get(), folder_.get(), item.Rel.get());
     }
+  } catch (...) {
+    Error = std::current_exception();
   }
   if (SUCCEEDED(co)) CoUninitialize();
   done_ = true;
   PostMessageA(wnd_, AM_ICONSREAD, 0, 0);
+}
+
+// ---------------------------------------------------------------- the waits
+
+namespace {
+
+TPumpFilter NoInput() {
+  TPumpFilter which;
+  which.NoInput = true;
+  return which;
+}
+
+}  // namespace
+
+TPumpResult TPTShReadWaits::Until(const std::function<bool()>& done) {
+  std::shared_ptr<bool> alive = alive_;
+  auto held = Hold();
+  return PumpUntil(done, kPumpForever, alive, NoInput());
+}
+
+TPumpResult TPTShReadWaits::Queued() {
+  std::shared_ptr<bool> alive = alive_;
+  return PumpUntil(nullptr, kPumpQueued, alive, NoInput());
+}
+
+void TPTShReadWaits::Release() {
+  if (--count_ == 0 && OnLastEnded) OnLastEnded();
 }

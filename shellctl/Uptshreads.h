@@ -1,19 +1,25 @@
 // Reading a shell folder off the window's thread: the items of a folder
 // with their attributes and order, the order of items given, and the icons
 // of folder rows. Each read binds the folder anew from its PIDL on a thread
-// of its own (a shell folder is not handed between threads) and posts a
-// message to the window it was given when it ends.
+// of its own (a shell folder is not handed between threads), with the
+// system's critical-error boxes off, and posts a message to the window it
+// was given when it ends; what it raises ends it as failed and goes to the
+// window's thread with it. The controls wait for their reads with
+// TPTShReadWaits.
 #pragma once
 
 #include <windows.h>
 #include <shlobj.h>
 
 #include <atomic>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "classlib/Wndclass.h"
 #include "shellctl/Uptshellutils.h"
 
 class TPTShListData;
@@ -57,6 +63,9 @@ class TPTShFolderRead {
   // After Done: the folder could not be bound or enumerated (nothing is
   // listed); else the last result of the enumeration and the items.
   bool EnumFailed = false;
+  // What the read raised on its thread (it failed): the window's thread
+  // raises it again.
+  std::exception_ptr Error;
   HRESULT End = S_OK;
   int SortColumn = 0;
   std::vector<TItem> Items;
@@ -99,6 +108,8 @@ class TPTShIconRead {
   bool Done() const { return done_; }
   unsigned Fill = 0;
   std::vector<TItem> Items;
+  // What the read raised on its thread (the icons after it are not known).
+  std::exception_ptr Error;
 
  private:
   TPTShIconRead() = default;
@@ -108,4 +119,40 @@ class TPTShIconRead {
   HWND wnd_ = nullptr;
   std::atomic<bool> stop_{false};
   std::atomic<bool> done_{false};
+};
+
+// ---------------------------------------------------------------- the waits
+
+// The waits of one shell control for its reads. While one runs, the window
+// handles what the program sends, posts, paints and times, but no input:
+// keys and clicks stay queued, in order, for the loop the wait runs in (the
+// application's, a menu's, a message box's), which takes them once the
+// read is done. A read is held from Hold to the end of its scope (a fill
+// holds one while it adds its items); when the last ends, OnLastEnded is
+// called (the control posts itself what was put off meanwhile).
+class TPTShReadWaits {
+ public:
+  // alive: false once the control is freed.
+  explicit TPTShReadWaits(std::shared_ptr<bool> alive) : alive_(std::move(alive)) {}
+  TPTShReadWaits(const TPTShReadWaits&) = delete;
+  TPTShReadWaits& operator=(const TPTShReadWaits&) = delete;
+  // The reads held now (waits nested in each other, fills adding items).
+  int Count() const { return count_; }
+  [[nodiscard]] auto Hold() {
+    ++count_;
+    return TFinally([this, alive = alive_] {
+      if (*alive) Release();
+    });
+  }
+  // Holds a read until done() holds, the program ends or the control goes;
+  // done must read nothing of the control.
+  TPumpResult Until(const std::function<bool()>& done);
+  // Handles what is queued now but input (between the slices of a fill).
+  TPumpResult Queued();
+  std::function<void()> OnLastEnded;
+
+ private:
+  void Release();
+  std::shared_ptr<bool> alive_;
+  int count_ = 0;
 };

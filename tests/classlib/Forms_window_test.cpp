@@ -604,3 +604,45 @@ TEST(MessagePump, EnterOnAMessageBoxReachesItInAWaitWithinTheBox) {
   EXPECT_EQ(waited, prDone);
   EXPECT_EQ(answer, IDOK);
 }
+
+// A pump without input (a wait for work on another thread) handles what the
+// program posts meanwhile, while keys typed meanwhile stay queued; the loop
+// it runs in then gives them to the edit, in their order.
+TEST(MessagePump, WithoutInputTheKeysWaitForTheLoopItRunsIn) {
+  TOwned<TForm> f(new TForm(Application));
+  f->SetCaption("Pump without input");
+  f->SetBounds(200, 150, 300, 120);
+  auto* edit = new TEdit(f.get());
+  edit->SetParent(f.get());
+  edit->SetBounds(10, 10, 200, 24);
+  f->EndLoading();
+  f->Show();
+  ASSERT_TRUE(WaitVisible(f->Handle()));
+  ASSERT_TRUE(FocusWindow(edit->Handle()));
+  int posted = 0;
+  HWND helper = AllocateHWnd([&](TMessage& m) {
+    if (m.Msg == WM_APP) ++posted;
+    m.Result = DefWindowProcA(nullptr, m.Msg, m.WParam, m.LParam);
+  });
+  std::vector<INPUT> keys;
+  for (WORD vk : {'A', 'B', 'C'})
+    for (bool up : {false, true}) {
+      INPUT in{};
+      in.type = INPUT_KEYBOARD;
+      in.ki.wVk = vk;
+      in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+      keys.push_back(in);
+    }
+  ASSERT_EQ(SendInput(static_cast<UINT>(keys.size()), keys.data(), sizeof(INPUT)), keys.size());
+  PostMessageA(helper, WM_APP, 0, 0);
+  TPumpFilter noInput;
+  noInput.NoInput = true;
+  EXPECT_EQ(PumpUntil([&] { return posted == 1; }, DeadlineAfter(5000), nullptr, noInput), prDone);
+  EXPECT_EQ(PumpUntil(nullptr, kPumpQueued, nullptr, noInput), prTimeout);
+  EXPECT_EQ(edit->Text(), "");
+  EXPECT_NE(HIWORD(GetQueueStatus(QS_KEY)), 0u);
+  WaitInputProcessed();
+  EXPECT_EQ(edit->Text(), "abc");
+  SaveScreenshot(f->Handle());
+  DeallocateHWnd(helper);
+}

@@ -334,6 +334,42 @@ TEST_F(TListFixture, ReorderTakesAnOrderFoundApart) {
   }
 }
 
+// Items deleted together go in one go, in a window with items and in a
+// virtual one: OnDeletion once for each, and the items left keep their
+// selection and focus; items not of the list, or given twice, are passed by.
+TEST_F(TListFixture, ItemsDeletedTogetherLeaveTheOthersAsTheyWere) {
+  AddColumns({"Name"});
+  list->SetMultiSelect(true);
+  ShowForm();
+  for (bool virtualWindow : {false, true}) {
+    SCOPED_TRACE(virtualWindow ? "virtual" : "items in the window");
+    list->SetVirtualWindow(virtualWindow);
+    AddRows({"a", "b", "c", "d", "e", "f"});
+    HWND h = list->Handle();
+    auto at = [&](int i) { return list->Items()->Item(i); };
+    TListItem *b = at(1), *c = at(2), *e = at(4), *f = at(5);
+    b->SetSelected(true);
+    c->SetSelected(true);
+    f->SetSelected(true);
+    e->SetFocused(true);
+    std::vector<String> deleted;
+    list->OnDeletion = [&](TObject*, TListItem* item) { deleted.push_back(item->Caption()); };
+    list->Items()->DeleteItems({at(0), c, at(3), c, nullptr});
+    list->OnDeletion = nullptr;
+    EXPECT_EQ(deleted, Strings({"a", "c", "d"}));
+    EXPECT_EQ(Captions(h), Strings({"b", "e", "f"}));
+    EXPECT_EQ(SendMessageA(h, LVM_GETITEMCOUNT, 0, 0), 3);
+    EXPECT_EQ(list->SelCount(), 2);
+    EXPECT_TRUE(b->Selected());
+    EXPECT_FALSE(e->Selected());
+    EXPECT_TRUE(f->Selected());
+    EXPECT_EQ(list->ItemFocused(), e);
+    EXPECT_EQ(f->Index(), 2);
+    SaveScreenshot(form->Handle(), virtualWindow ? "virtual" : "items");
+    list->Items()->Clear();
+  }
+}
+
 // OnSelectItem tells of each change of the selection once, however it was
 // made: a virtual window under Wine selects a range with Shift (a typed
 // letter, an arrow, a click) without telling of every item, tells of the

@@ -146,70 +146,7 @@ void MakeFile(const String& path, const String& data, bool hidden) {
 }
 
 
-HRESULT STDMETHODCALLTYPE TFakeEnum::QueryInterface(REFIID iid, void** out) {
-  if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IEnumIDList)) {
-    *out = static_cast<IEnumIDList*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *out = nullptr;
-  return E_NOINTERFACE;
-}
 
-ULONG STDMETHODCALLTYPE TFakeEnum::Release() {
-  LONG n = InterlockedDecrement(&refs_);
-  if (n == 0) delete this;
-  return static_cast<ULONG>(n);
-}
-
-HRESULT STDMETHODCALLTYPE TFakeEnum::Next(ULONG count, LPITEMIDLIST* items, ULONG* fetched) {
-  if (fetched) *fetched = 0;
-  if (count == 0) return S_OK;
-  if (next_ >= items_.size()) return end_;
-  const std::string& bytes = items_[next_++];
-  items[0] = static_cast<LPITEMIDLIST>(ShellMemAlloc(bytes.size()));
-  std::memcpy(items[0], bytes.data(), bytes.size());
-  if (fetched) *fetched = 1;
-  return S_OK;
-}
-
-TDesktopWrapper::TDesktopWrapper() {
-  SHGetDesktopFolder(real_.Put());
-  TComPtr<IEnumIDList> items;
-  if (FAILED(real_->EnumObjects(nullptr, SHCONTF_FOLDERS | SHCONTF_NONFOLDERS | SHCONTF_INCLUDEHIDDEN, items.Put())) ||
-      !items)
-    return;
-  LPITEMIDLIST item = nullptr;
-  ULONG n = 0;
-  while (items->Next(1, &item, &n) == S_OK && n == 1) {
-    TPidl holder(item);
-    Children[ShellGetFriendlyNameFromIdList(real_.Get(), item, ptfnInFolder)] = BytesOf(item);
-  }
-}
-
-HRESULT STDMETHODCALLTYPE TDesktopWrapper::EnumObjects(HWND owner, SHCONTF flags, IEnumIDList** out) {
-  if (Listed.empty()) return real_->EnumObjects(owner, flags, out);
-  *out = new TFakeEnum(Listed, S_FALSE);
-  return S_OK;
-}
-
-HRESULT STDMETHODCALLTYPE TDesktopWrapper::BindToObject(PCUIDLIST_RELATIVE pidl, IBindCtx* bc, REFIID iid,
-                                                        void** out) {
-  auto it = Bound.find(BytesOf(pidl));
-  if (it != Bound.end()) return it->second->QueryInterface(iid, out);
-  // A file-system folder's list carries its times: the same path counts.
-  String path = ShellGetPathFromIdList(pidl);
-  for (const auto& [bytes, folder] : Bound)
-    if (!path.empty() && SameText(ShellGetPathFromIdList(AsPidl(bytes)), path)) return folder->QueryInterface(iid, out);
-  return real_->BindToObject(pidl, bc, iid, out);
-}
-
-HRESULT STDMETHODCALLTYPE TDesktopWrapper::GetAttributesOf(UINT count, PCUITEMID_CHILD_ARRAY items,
-                                                           SFGAOF* attributes) {
-  for (UINT i = 0; i < count; ++i)
-    if (FailingAttributes.count(BytesOf(items[i]))) return E_FAIL;
-  return real_->GetAttributesOf(count, items, attributes);
-}
 
 HRESULT STDMETHODCALLTYPE TEnumFolder::EnumObjects(HWND, SHCONTF, IEnumIDList** out) {
   ++Enumerations;

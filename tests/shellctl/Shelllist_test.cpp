@@ -220,6 +220,8 @@ TEST_F(ShellListTest, FoldersHiddenWhenLinkedToATree) {
 // ---------------------------------------------------------------- columns
 
 TEST_F(ShellListTest, ColumnsFromTheDetailsProvider) {
+  // No widths saved by the lists of the tests before.
+  TScopedDirectoryCols cols;
   String dir = MakeListFolder("columns");
   ShowFolder(dir);
   EXPECT_EQ(list->ColumnSource(), 1);
@@ -715,6 +717,76 @@ TEST_F(ShellListTest, TheFolderIsReadWhileTheWindowAnswers) {
   }
 }
 
+// A change the folder tells while the list is sorted (a click on a column
+// caption), or while its fill is overtaken by another folder's, is read
+// once that is over: the file made meanwhile shows.
+TEST_F(ShellListTest, AChangeDuringASortOrAnOvertakenFillIsReadAfter) {
+  TScopedNoDetails noDetails;
+  String dir = MakeListFolder("during");
+  String other = MakeShellTestFolder("list-during-other");
+  MakeFile(other + "\\o.txt");
+  TPidl pidl;
+  ASSERT_EQ(ShellGetIdListFromPath(dir, pidl), S_OK);
+  const struct {
+    const char* what;
+    bool sort;
+  } cases[] = {{"a sort", true}, {"a fill overtaken", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    String shown = c.sort ? dir : other;
+    DeleteFileA((shown + "\\new.txt").c_str());
+    TScopedClock clock;
+    TGatedFolder gated(pidl.get(), c.sort);
+    TDesktopWrapper desktop;
+    desktop.Bound[BytesOf(pidl.get())] = &gated;
+    TScopedDesktop scoped(&desktop);
+    Make(true);
+    ShowFolder(c.sort ? dir : other);
+    bool handled = false;
+    HWND helper = AllocateHWnd([&](TMessage& m) {
+      if (m.Msg != WM_APP) {
+        m.Result = DefWindowProcA(nullptr, m.Msg, m.WParam, m.LParam);
+        return;
+      }
+      if (handled) return;
+      handled = true;
+      EXPECT_TRUE(list->Reading());
+      if (!c.sort) list->Folder()->SetPathName(other);
+      // The change tells the list, and the refresh's time comes while the
+      // sort or the first fill still runs.
+      MakeFile(shown + "\\new.txt");
+      EXPECT_TRUE(WaitUntil([&] { return clock.Clock.Armed(list->RefreshTimer()); }));
+      clock.Clock.Advance(2000);
+      EXPECT_LT(IndexOfCaption(list, "new.txt"), 0);
+      gated.LetCompares();
+      gated.Go();
+    });
+    if (c.sort) {
+      gated.HeldNotice = helper;
+      gated.HoldCompares();
+      HWND header = list->GetHeaderHandle();
+      RECT r;
+      SendMessageA(header, HDM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&r));
+      ASSERT_TRUE(Click(header, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}));
+      EXPECT_EQ(list->SortColumn(), -1);
+    } else {
+      PostMessageA(helper, WM_APP, 0, 0);
+      list->Folder()->SetIdList(pidl.get());
+    }
+    EXPECT_TRUE(handled);
+    EXPECT_TRUE(WaitUntil([&] { return IndexOfCaption(list, "new.txt") >= 0 && !list->Reading(); }));
+    EXPECT_TRUE(SameText(ShellGetPathFromIdList(list->FolderIdList()), shown));
+    if (c.sort)
+      EXPECT_EQ(FileOrder(list), (std::vector<String>{"new.txt", "h.txt", "c.bin", "b.log", "a.txt"}));
+    else
+      EXPECT_EQ(CaptionSet(list), (std::set<String>{"new.txt", "o.txt"}));
+    SaveScreenshot(form->Handle(), c.sort ? "sort" : "overtaken");
+    DeallocateHWnd(helper);
+    // The list holds the gated folder: it goes before it.
+    Drop();
+  }
+}
+
 namespace {
 
 // A folder (enumerated at once) that gives its item "sub" the icon of its
@@ -834,6 +906,38 @@ TEST_F(ShellListTest, ARefreshSortsAFewNewItemsIntoALongList) {
     DeleteFileA((dir + "\\f27.txt").c_str());
     if (c.renameFirst) MoveFileA((dir + "\\f99.txt").c_str(), (dir + "\\f00.txt").c_str());
   }
+}
+
+// Files removed from outside and others made, many at once: a refresh takes
+// the rows gone away together and sorts the new ones in together; the rows
+// left keep their selection and the focus.
+TEST_F(ShellListTest, ARefreshOfManyChangesKeepsTheSelection) {
+  TScopedNoDetails noDetails;
+  String dir = MakeShellTestFolder("list-many");
+  auto name = [](int i) { return String("f") + IntToStr(1000 + i) + ".txt"; };
+  for (int i = 0; i < 300; i += 2) MakeFile(dir + "\\" + name(i));
+  ShowFolder(dir);
+  ASSERT_EQ(list->Items()->Count(), 150);
+  auto item = [&](int i) { return list->Items()->Item(IndexOfCaption(list, name(i))); };
+  TListItem* kept = item(4);
+  TListItem* focused = item(200);
+  kept->SetSelected(true);
+  item(10)->SetSelected(true);
+  focused->SetFocused(true);
+  std::vector<String> want;
+  for (int i = 0; i < 300; ++i) {
+    bool removed = i % 2 == 0 && i % 10 == 0 && i != 200;
+    if (removed) DeleteFileA((dir + "\\" + name(i)).c_str());
+    if (i % 2 == 1 && i % 30 == 1) MakeFile(dir + "\\" + name(i));
+    if ((i % 2 == 0 && !removed) || (i % 2 == 1 && i % 30 == 1)) want.push_back(name(i));
+  }
+  list->RefreshItems();
+  EXPECT_EQ(Captions(list), want);
+  EXPECT_EQ(list->SelCount(), 1);
+  EXPECT_TRUE(kept->Selected());
+  EXPECT_EQ(list->ItemFocused(), focused);
+  kept->MakeVisible();
+  SaveScreenshot(form->Handle());
 }
 
 // ---------------------------------------------------------------- device changes

@@ -77,22 +77,6 @@ String MakeShellTestFolder(const String& name) {
   return dir;
 }
 
-std::string PidlBytes(const std::vector<std::string>& items) {
-  std::string bytes;
-  for (const auto& data : items) {
-    size_t cb = data.size() + 2;
-    bytes += static_cast<char>(cb & 0xFF);
-    bytes += static_cast<char>(cb >> 8);
-    bytes += data;
-  }
-  bytes.append(2, '\0');
-  return bytes;
-}
-
-std::string BytesOf(LPCITEMIDLIST pidl) {
-  if (!pidl) return std::string();
-  return std::string(reinterpret_cast<const char*>(pidl), IdListLen(pidl));
-}
 
 HRESULT STDMETHODCALLTYPE TCountingMalloc::QueryInterface(REFIID iid, void** out) {
   if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IMalloc)) {
@@ -127,16 +111,6 @@ void STDMETHODCALLTYPE TCountingMalloc::Free(void* p) {
 
 SIZE_T STDMETHODCALLTYPE TCountingMalloc::GetSize(void* p) { return Task()->GetSize(p); }
 
-HRESULT STDMETHODCALLTYPE TFakeShellFolder::QueryInterface(REFIID iid, void** out) {
-  if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IShellFolder) ||
-      (Offers2 && IsEqualIID(iid, IID_IShellFolder2))) {
-    *out = static_cast<IShellFolder2*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *out = nullptr;
-  return E_NOINTERFACE;
-}
 
 TScopedUserClasses::TScopedUserClasses() {
   EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Classes", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &classes_,

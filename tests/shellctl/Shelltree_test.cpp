@@ -162,6 +162,279 @@ TEST_F(ShellTreeTest, ANodeOpensWhileTheWindowAnswers) {
   form.reset();
 }
 
+// ---------------------------------------------------------------- the list with the tree
+
+namespace {
+
+// A folder "big" (its reads held by the test) and a folder "small" with one
+// file, in a new folder.
+struct TBigAndSmall {
+  explicit TBigAndSmall(const String& name) {
+    dir = MakeShellTestFolder("tree-" + name);
+    big = dir + "\\big";
+    small = dir + "\\small";
+    ForceDirectories(big);
+    ForceDirectories(small);
+    for (int i = 0; i < 40; ++i) MakeFile(big + "\\b" + IntToStr(100 + i) + ".txt");
+    MakeFile(small + "\\s.txt");
+    EXPECT_EQ(ShellGetIdListFromPath(big, pidl), S_OK);
+    gated.reset(new TGatedFolder(pidl.get()));
+    desktop.Bound[BytesOf(pidl.get())] = gated.get();
+  }
+  String dir, big, small;
+  TPidl pidl;
+  // The folder's reads go on before the desktop goes.
+  TDesktopWrapper desktop;
+  std::unique_ptr<TGatedFolder> gated;
+};
+
+POINT TextCentre(TTreeNode* node) {
+  TRect r = node->DisplayRect(true);
+  return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+}  // namespace
+
+// Clicks in the tree between a big folder, whose read is still running,
+// and a small one, back and forth, ending on the small one: the clicks wait
+// for the read and then come in their order, so the list ends with the
+// small folder, as the tree; F5 in the list reads that folder again.
+TEST_F(ShellTreeTest, TheListEndsOnTheFolderClickedLastWhileAReadRuns) {
+  TBigAndSmall folders("clicks");
+  TScopedDesktop scoped(&folders.desktop);
+  MakePane();
+  tree->SetSelectedPathName(folders.dir);
+  TTreeNode* top = tree->Selected();
+  ASSERT_NE(top, nullptr);
+  top->Expand(false);
+  TTreeNode* big = ChildByText(top, "big");
+  TTreeNode* small = ChildByText(top, "small");
+  ASSERT_NE(big, nullptr);
+  ASSERT_NE(small, nullptr);
+  POINT bigAt = TextCentre(big), smallAt = TextCentre(small);
+  auto readWaits = [&] { return folders.gated->Enumerations > 0; };
+  std::vector<TGestureStep> steps = {{TGestureStep::Move, bigAt},
+                                     {TGestureStep::ButtonDown, bigAt},
+                                     {TGestureStep::ButtonUp, bigAt},
+                                     // The big folder's read has begun and waits.
+                                     {TGestureStep::Until, {}, 0, mbLeft, readWaits}};
+  for (int round = 0; round < 4; ++round)
+    for (POINT at : {smallAt, bigAt, smallAt}) {
+      steps.push_back({TGestureStep::Move, at});
+      steps.push_back({TGestureStep::ButtonDown, at});
+      steps.push_back({TGestureStep::ButtonUp, at});
+    }
+  steps.push_back({TGestureStep::Until, {}, 0, mbLeft, [&] {
+                     folders.gated->Go();
+                     return true;
+                   }});
+  ASSERT_TRUE(Gesture(tree->Handle(), steps));
+  ASSERT_TRUE(WaitUntil([&] { return !list->Reading(); }));
+  EXPECT_EQ(tree->Selected(), small);
+  EXPECT_TRUE(SameText(ListPath(list), folders.small));
+  EXPECT_EQ(CaptionSet(list), (std::set<String>{"s.txt"}));
+  SaveScreenshot(form->Handle());
+  // F5 in the list reads the folder shown.
+  MakeFile(folders.small + "\\t.txt");
+  ASSERT_TRUE(FocusWindow(list->Handle()));
+  ASSERT_TRUE(KeyChord({VK_F5}));
+  EXPECT_EQ(CaptionSet(list), (std::set<String>{"s.txt", "t.txt"}));
+  form.reset();
+}
+
+// The folder the list reads goes meanwhile, and the tree's refresh takes
+// its node away: the list follows the tree to the folder above.
+TEST_F(ShellTreeTest, TheListFollowsTheTreeWhenTheFolderReadGoes) {
+  TBigAndSmall folders("gone");
+  TScopedDesktop scoped(&folders.desktop);
+  MakePane();
+  tree->SetSelectedPathName(folders.dir);
+  TTreeNode* top = tree->Selected();
+  ASSERT_NE(top, nullptr);
+  top->Expand(false);
+  bool handled = false;
+  HWND helper = AllocateHWnd([&](TMessage& m) {
+    if (m.Msg != WM_APP) {
+      m.Result = DefWindowProcA(nullptr, m.Msg, m.WParam, m.LParam);
+      return;
+    }
+    handled = true;
+    EXPECT_TRUE(list->Reading());
+    for (int i = 0; i < 40; ++i) DeleteFileA((folders.big + "\\b" + IntToStr(100 + i) + ".txt").c_str());
+    EXPECT_TRUE(RemoveDirectoryA(folders.big.c_str()));
+    tree->RefreshNodes();
+    EXPECT_EQ(tree->Selected(), top);
+    folders.gated->Go();
+  });
+  PostMessageA(helper, WM_APP, 0, 0);
+  tree->SetSelectedPathName(folders.big);
+  DeallocateHWnd(helper);
+  EXPECT_TRUE(handled);
+  EXPECT_FALSE(list->Reading());
+  EXPECT_EQ(tree->Selected(), top);
+  EXPECT_TRUE(SameText(ListPath(list), folders.dir));
+  EXPECT_EQ(CaptionSet(list), (std::set<String>{"small"}));
+  SaveScreenshot(form->Handle());
+  form.reset();
+}
+
+// ---------------------------------------------------------------- the reads' threads
+
+// The reads on threads (the tree's expansion; the list's fill, refresh,
+// sort and folder rows' icons) run with the system's critical-error boxes
+// off: a drive without a medium read there asks nobody to insert a disk.
+TEST_F(ShellTreeTest, TheReadsThreadsRunWithoutCriticalErrorBoxes) {
+  String dir = MakeTreeFolder("quiet");
+  TPidl pidl;
+  ASSERT_EQ(ShellGetIdListFromPath(dir + "\\a", pidl), S_OK);
+  TGatedFolder gated(pidl.get(), true);
+  TDesktopWrapper desktop;
+  desktop.Bound[BytesOf(pidl.get())] = &gated;
+  TScopedDesktop scoped(&desktop);
+  MakePane();
+  tree->SetSelectedPathName(dir);
+  TTreeNode* top = tree->Selected();
+  ASSERT_NE(top, nullptr);
+  top->Expand(false);
+  TTreeNode* a = ChildByText(top, "a");
+  ASSERT_NE(a, nullptr);
+  // The tree's expansion; the list's fill with its folder rows' icons, a
+  // refresh and a sort.
+  a->Expand(false);
+  tree->SetSelectedPathName(dir + "\\a");
+  MakeFile(dir + "\\a\\new.txt");
+  list->RefreshItems();
+  list->SetSortColumn(-1);
+  EXPECT_TRUE(WaitUntil([&] { return gated.ObjectsOnThreads > 0 && !list->Reading(); }));
+  EXPECT_GT(gated.EnumerationsOnThreads, 2);
+  EXPECT_GT(gated.ComparesOnThreads, 0);
+  EXPECT_EQ(gated.CallsWithBoxes, 0);
+  EXPECT_EQ(ChildTexts(a), (std::vector<String>{"b", "m", "z"}));
+  EXPECT_EQ(Captions(list), (std::vector<String>{"new.txt", "inner.txt", "z", "m", "b"}));
+  SaveScreenshot(form->Handle());
+  // The list holds the folder: it goes before it.
+  form.reset();
+}
+
+namespace {
+
+// A real folder whose enumeration raises on a read's thread.
+class TRaisingFolder : public TGatedFolder {
+ public:
+  explicit TRaisingFolder(LPCITEMIDLIST pidl) : TGatedFolder(pidl, true) {}
+  HRESULT STDMETHODCALLTYPE EnumObjects(HWND owner, SHCONTF flags, IEnumIDList** out) override {
+    if (GetCurrentThreadId() != thread_) throw Exception("The folder cannot be read");
+    return TGatedFolder::EnumObjects(owner, flags, out);
+  }
+
+ private:
+  DWORD thread_ = GetCurrentThreadId();
+};
+
+}  // namespace
+
+// A folder whose enumeration raises on the read's thread: the program goes
+// on, the expansion and the fill fail on the window's thread with what was
+// raised (the application's handler has it), the node keeps its button and
+// the list shows nothing of the folder; both work on afterwards.
+TEST_F(ShellTreeTest, AReadThatRaisesOnItsThreadFailsOnTheWindowsThread) {
+  String dir = MakeTreeFolder("raises");
+  TPidl pidl;
+  ASSERT_EQ(ShellGetIdListFromPath(dir + "\\a", pidl), S_OK);
+  TRaisingFolder raising(pidl.get());
+  TDesktopWrapper desktop;
+  desktop.Bound[BytesOf(pidl.get())] = &raising;
+  TScopedDesktop scoped(&desktop);
+  TScopedDialogs dialogs;
+  TExceptionRecorder hook;
+  MakePane();
+  tree->SetSelectedPathName(dir);
+  TTreeNode* top = tree->Selected();
+  ASSERT_NE(top, nullptr);
+  top->Expand(false);
+  TTreeNode* a = ChildByText(top, "a");
+  ASSERT_NE(a, nullptr);
+  a->Expand(false);
+  EXPECT_TRUE(WaitUntil([&] { return hook.Seen.size() == 1; }));
+  EXPECT_EQ(a->Count(), 0);
+  EXPECT_TRUE(HasButton(tree, a));
+  tree->SetSelectedPathName(dir + "\\a");
+  EXPECT_TRUE(WaitUntil([&] { return hook.Seen.size() == 2; }));
+  const String raised = "Exception: The folder cannot be read";
+  EXPECT_EQ(hook.Seen, (std::vector<String>{raised, raised}));
+  EXPECT_EQ(tree->Selected(), a);
+  EXPECT_EQ(list->Items()->Count(), 0);
+  EXPECT_FALSE(list->Reading());
+  // The folder above: both go on as before.
+  tree->SetSelectedPathName(dir);
+  EXPECT_EQ(CaptionSet(list), (std::set<String>{"a", "empty", "f.txt", "hid"}));
+  SaveScreenshot(form->Handle());
+  form.reset();
+}
+
+// A node deleted while its folder is read for its expansion, and a list
+// item deleted while the list is sorted: neither is touched afterwards;
+// the tree and the list go on with what is left.
+TEST_F(ShellTreeTest, ANodeOrItemDeletedDuringItsReadIsLeftAlone) {
+  String dir = MakeTreeFolder("deleted");
+  TPidl pidl;
+  ASSERT_EQ(ShellGetIdListFromPath(dir + "\\a", pidl), S_OK);
+  TGatedFolder gated(pidl.get(), true);
+  TDesktopWrapper desktop;
+  desktop.Bound[BytesOf(pidl.get())] = &gated;
+  TScopedDesktop scoped(&desktop);
+  TScopedDialogs dialogs;
+  TExceptionRecorder hook;
+  MakePane();
+  tree->SetSelectedPathName(dir + "\\a");
+  ASSERT_EQ(CaptionSet(list), (std::set<String>{"b", "inner.txt", "m", "z"}));
+  TTreeNode* top = tree->Selected()->Parent();
+  ASSERT_NE(top, nullptr);
+  TTreeNode* a = ChildByText(top, "a");
+  ASSERT_NE(a, nullptr);
+
+  // The list's sort: its item "m" goes meanwhile.
+  std::vector<String> deleted;
+  HWND helper = AllocateHWnd([&](TMessage& m) {
+    if (m.Msg != WM_APP) {
+      m.Result = DefWindowProcA(nullptr, m.Msg, m.WParam, m.LParam);
+      return;
+    }
+    if (m.WParam == 0) {
+      EXPECT_TRUE(list->Reading());
+      int at = IndexOfCaption(list, "m");
+      if (at >= 0) list->Items()->Item(at)->Delete();
+      gated.LetCompares();
+    } else {
+      for (TTreeNode* n = top->GetFirstChild(); n; n = n->GetNextSibling())
+        if (n == a) deleted.push_back(n->Text());
+      a->Delete();
+      gated.Go();
+    }
+  });
+  gated.HeldNotice = helper;
+  gated.HoldCompares();
+  list->SetSortColumn(-1);
+  EXPECT_FALSE(list->Reading());
+  EXPECT_EQ(Captions(list), (std::vector<String>{"inner.txt", "z", "b"}));
+
+  // The window's expansion of the node: the node goes meanwhile.
+  tree->SetSelectedPathName(dir);
+  gated.Close();
+  PostMessageA(helper, WM_APP, 1, 0);
+  EXPECT_FALSE(SendMessageA(tree->Handle(), TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(a->ItemId())));
+  DeallocateHWnd(helper);
+  EXPECT_EQ(deleted, (std::vector<String>{"a"}));
+  EXPECT_EQ(ChildTexts(top), (std::vector<String>{"empty", "hid"}));
+  // The tree goes on.
+  tree->RefreshNodes();
+  EXPECT_EQ(ChildTexts(top), (std::vector<String>{"a", "empty", "hid"}));
+  PumpFor(50);
+  EXPECT_TRUE(hook.Seen.empty());
+  SaveScreenshot(form->Handle());
+  form.reset();
+}
+
 TEST_F(ShellTreeTest, TheWayToASelectedFolder) {
   String dir = MakeTreeFolder("way");
   MakePane();

@@ -18,6 +18,7 @@
 #include "support/Modal.h"
 #include "support/Pixels.h"
 #include "support/Screenshot.h"
+#include "support/Shellfakes.h"
 #include "support/Winwait.h"
 
 #include <commctrl.h>
@@ -305,6 +306,133 @@ TEST_F(MainPanes, ABigFolderOpenedInTheTreeKeepsTheWindowAnswering) {
   r = above->DisplayRect(true);
   ASSERT_TRUE(Click(tree->Handle(), POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}));
   ASSERT_TRUE(WaitUntil([&] { return LocalRows() == std::vector<String>{"big"}; }, 10000));
+}
+
+namespace {
+
+// A local folder of files whose reads and sorts wait while the test holds
+// them (the shell's desktop bound to it for the scope).
+struct TGatedLocal {
+  TGatedLocal(const String& path, int files) {
+    ForceDirectories(path);
+    for (int i = 0; i < files; ++i) WriteFileBytes(path + "\\file_" + IntToStr(1000 + i) + ".txt", "");
+    EXPECT_EQ(ShellGetIdListFromPath(path, pidl), S_OK);
+    gated.reset(new TGatedFolder(pidl.get(), true));
+    desktop.Bound[BytesOf(pidl.get())] = gated.get();
+    SetShellDesktopFolder(&desktop);
+  }
+  ~TGatedLocal() { SetShellDesktopFolder(nullptr); }
+  TPidl pidl;
+  // The folder's reads go on before the desktop goes.
+  TDesktopWrapper desktop;
+  std::unique_ptr<TGatedFolder> gated;
+};
+
+}  // namespace
+
+// Alt+C pressed right after a click on a column caption of the local list,
+// while the list sorts its folder: the keys wait for the sort, then open
+// the menu (the column's header keeps the mouse until the sort is over, and
+// the bars take no shortcut while a window holds it).
+TEST_F(MainPanes, AltCRightAfterAColumnClickOpensTheMenu) {
+  TGatedLocal big(local + "\\big", 40);
+  // The list holds the folder: it goes before it, whatever way the test ends.
+  TFinally first([&] { form.reset(); });
+  OpenMain();
+  form->SelectLocalFolder(local + "\\big");
+  TPTShellList* list = form->LocList;
+  ASSERT_TRUE(WaitUntil([&] { return LocalRows().size() == 40 && !list->Reading(); }, 10000));
+  auto* sub = dynamic_cast<TdxBarSubItem*>(form->FindComponent("SubConnections"));
+  ASSERT_NE(sub, nullptr);
+  auto menuShown = [&] {
+    auto* menu = dynamic_cast<TdxBarSubMenuControl*>(sub->ItemLinks()->BarControl());
+    return menu && menu->HandleAllocated() && IsWindowVisible(menu->Handle());
+  };
+  big.gated->HoldCompares();
+  HWND header = list->GetHeaderHandle();
+  RECT r{};
+  SendMessageA(header, HDM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&r));
+  POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  ASSERT_TRUE(Gesture(header, {{TGestureStep::Move, at},
+                               {TGestureStep::ButtonDown, at},
+                               {TGestureStep::ButtonUp, at},
+                               // The sort runs and waits.
+                               {TGestureStep::Until, {}, 0, mbLeft, [&] { return big.gated->ComparesHeld > 0; }},
+                               {TGestureStep::KeyDown, {}, VK_MENU},
+                               {TGestureStep::KeyDown, {}, 'C'},
+                               {TGestureStep::KeyUp, {}, 'C'},
+                               {TGestureStep::KeyUp, {}, VK_MENU},
+                               {TGestureStep::Until, {}, 0, mbLeft, [&] {
+                                  big.gated->LetCompares();
+                                  return true;
+                                }}}));
+  EXPECT_TRUE(WaitUntil([&] { return menuShown() && !dxBarMenuAnimating(); }, 5000));
+  EXPECT_EQ(list->SortColumn(), -1);
+  EXPECT_EQ(LocalRows().front(), "file_1039.txt");
+  SaveScreenshot(form->Handle(), "menu");
+  ASSERT_TRUE(KeyChord({VK_ESCAPE}));
+  ASSERT_TRUE(KeyChord({VK_ESCAPE}));
+  ASSERT_TRUE(WaitUntil([&] { return ActiveBarControl() == nullptr; }, 5000));
+}
+
+// Keys typed into a message box while the local list reads its folder (a
+// refresh begun inside the box's loop, as a download's end asks it) wait
+// for the read and then reach the box: Ctrl+F4 and Ctrl+Tab neither close
+// nor switch the connection windows behind it, and Enter answers it.
+TEST_F(MainPanes, KeysForAMessageBoxWaitForAReadAndReachTheBox) {
+  TGatedLocal folder(local, 3);
+  TFinally first([&] {
+    CloseChildren();
+    form.reset();
+  });
+  OpenMain();
+  // The application's main form, as in the program: its frame takes the
+  // windows' keys (Ctrl+F4, Ctrl+Tab).
+  TScopedMainForm mainForm(form.get());
+  TPTShellList* list = form->LocList;
+  ASSERT_TRUE(WaitUntil([&] { return LocalRows().size() == 3 && !list->Reading(); }, 10000));
+  TFtpScript script;
+  TFormMdi* one = Connected("One", script);
+  ASSERT_NE(one, nullptr);
+  TFormMdi* two = Connected("Two", script);
+  ASSERT_NE(two, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return form->ActiveMDIChild() == two; }));
+  int reads = folder.gated->Enumerations;
+  HWND helper = AllocateHWnd([&](TMessage& m) {
+    if (m.Msg != WM_APP) {
+      m.Result = DefWindowProcA(nullptr, m.Msg, m.WParam, m.LParam);
+      return;
+    }
+    form->RefreshLocalFiles();
+  });
+  {
+    TScopedRealDialogs real;
+    TModalDriver modal;
+    modal.Window("Keys", "#32770")
+        .Do("a refresh of the local list begins", [&](HWND) {
+          folder.gated->Close();
+          PostMessageA(helper, WM_APP, 0, 0);
+          return true;
+        })
+        .Do("the read waits", [&](HWND) { return folder.gated->Enumerations > reads; })
+        .Chord({VK_CONTROL, VK_F4})
+        .Chord({VK_CONTROL, VK_TAB})
+        // A tick of the driver comes after the input the loop takes.
+        .Do("the keys are taken or wait", [](HWND) { return true; })
+        .Do("the read goes on", [&](HWND) {
+          folder.gated->Go();
+          return true;
+        })
+        .Chord({VK_RETURN});
+    form->InfoBox("A box to type into", "Keys");
+    EXPECT_TRUE(modal.Done());
+  }
+  DeallocateHWnd(helper);
+  ASSERT_TRUE(WaitUntil([&] { return !list->Reading(); }));
+  EXPECT_EQ(form->MDIChildCount(), 2);
+  EXPECT_EQ(form->ActiveMDIChild(), two);
+  PumpFor(200);
+  SaveScreenshot(form->Handle());
 }
 
 // The folders a batch download makes show in the local tree as they are
