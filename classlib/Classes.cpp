@@ -293,8 +293,8 @@ TFileStream::TFileStream(const String& fileName, unsigned mode) : THandleStream(
   if ((mode & fmCreate) == fmCreate) {
     // An existing file is emptied only when it holds something: under Wine
     // CREATE_ALWAYS truncates even a new file, and the file system then
-    // writes the whole file out when it is closed (most of a second for a
-    // large download, on the thread that closes it).
+    // writes the whole file out when it is closed, on the thread that
+    // closes it.
     handle_ = CreateFileA(fileName.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_ALWAYS,
                           FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle_ == INVALID_HANDLE_VALUE) throw EFCreateError(Format("Cannot create file %s", fileName));

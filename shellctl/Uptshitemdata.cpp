@@ -220,8 +220,7 @@ TCachedImageIndex CachedImageIndex() {
 int PTShItemIconIndex(IShellFolder* folder, LPCITEMIDLIST folderAbs, LPCITEMIDLIST rel) {
   int icon = -1;
   // The folder gives the icon's place, as the shell's file information
-  // does after binding the parent again from the absolute PIDL (under Wine
-  // about 30 ms a row in a folder of 100,000 files).
+  // does, without binding the parent again from the absolute PIDL.
   TComPtr<IExtractIconW> extract;
   if (folder && rel && CachedImageIndex() &&
       SUCCEEDED(folder->GetUIObjectOf(nullptr, 1, &rel, IID_IExtractIconW, nullptr, extract.PutVoid())) && extract) {

@@ -431,7 +431,7 @@ void TPTCustomListView::CustomDrawNotify(TMessage& msg) {
   msg.Result = 0;
   customDraw_ = PTCustomDraw(record, msg.Result);
   // The rows' stages only for a handler: each is a message sent to the
-  // parent while the list paints, about 40% of a paint's time under Wine.
+  // parent while the list paints.
   if ((record.dwDrawStage & CDDS_PREPAINT) && (OnPTCustomDraw || OnPTCustomDrawEx)) msg.Result |= CDRF_NOTIFYITEMDRAW;
 }
 
